@@ -62,7 +62,7 @@ protected:
                           " BALANCE=1.00 IP=127.0.0.1 MESSAGE=欢迎使用校园网。 VORNCLIENT_END"));
     }
 
-    gatewayd::Credentials m_credentials = gatewayd::IssueCredentials("localhost");
+    gatewayd::Credentials m_credentials = gatewayd::IssueCredentials({"localhost"});
     gatewayd::CAccountBook m_book{
         {{"u", "p", "1.00", std::nullopt, std::nullopt, false, 10, false}}};
     gatewayd::CGatewayService m_service{m_book};
@@ -163,7 +163,7 @@ TEST_F(TlsListener, RefusesAKeyThatDoesNotMatchTheCertificate) {
     gatewayd::CTlsListener listener([](std::string_view, std::string_view) { return "x"; },
                                     options);
     gatewayd::Credentials mixed = m_credentials;
-    mixed.serverKeyPem = gatewayd::IssueCredentials("localhost").serverKeyPem;
+    mixed.serverKeyPem = gatewayd::IssueCredentials({"localhost"}).serverKeyPem;
     std::string error;
     EXPECT_FALSE(listener.Start(mixed, error));
     EXPECT_EQ(error.rfind("the server key is unusable or does not match the certificate: ", 0), 0u)

@@ -1,11 +1,15 @@
 #include "Certificates.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace gatewayd {
@@ -46,10 +50,26 @@ bool SetRandomSerial(X509* certificate) {
     return set;
 }
 
-// Makes a certificate for subjectName and key, signed by issuerKey. A null issuer makes it
-// self-signed.
-CertPtr MakeCertificate(const std::string& subjectName, EVP_PKEY* key, X509* issuer,
-                        EVP_PKEY* issuerKey, bool isAuthority) {
+bool IsNumericAddress(const std::string& name) {
+    std::array<unsigned char, sizeof(in6_addr)> address{};
+    return inet_pton(AF_INET, name.c_str(), address.data()) == 1 ||
+           inet_pton(AF_INET6, name.c_str(), address.data()) == 1;
+}
+
+// The subject alternative names: "DNS:name" or "IP:address", separated by commas.
+std::string AlternativeNames(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+        list +=
+            (list.empty() ? "" : ",") + std::string(IsNumericAddress(name) ? "IP:" : "DNS:") + name;
+    }
+    return list;
+}
+
+// Makes a certificate for subjectName and key, signed by issuerKey, naming altNames. A
+// null issuer makes it self-signed; an authority names nothing else.
+CertPtr MakeCertificate(const std::string& subjectName, const std::string& altNames, EVP_PKEY* key,
+                        X509* issuer, EVP_PKEY* issuerKey, bool isAuthority) {
     CertPtr certificate(X509_new(), &X509_free);
     X509* cert = certificate.get();
     if (cert == nullptr || X509_set_version(cert, X509_VERSION_3) != 1 || !SetRandomSerial(cert) ||
@@ -67,12 +87,11 @@ CertPtr MakeCertificate(const std::string& subjectName, EVP_PKEY* key, X509* iss
         return CertPtr(nullptr, &X509_free);
     }
     const bool extended =
-        isAuthority
-            ? AddExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE") &&
-                  AddExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign")
-            : AddExtension(cert, signer, NID_basic_constraints, "CA:FALSE") &&
-                  AddExtension(cert, signer, NID_ext_key_usage, "serverAuth") &&
-                  AddExtension(cert, signer, NID_subject_alt_name, ("DNS:" + subjectName).c_str());
+        isAuthority ? AddExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE") &&
+                          AddExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign")
+                    : AddExtension(cert, signer, NID_basic_constraints, "CA:FALSE") &&
+                          AddExtension(cert, signer, NID_ext_key_usage, "serverAuth") &&
+                          AddExtension(cert, signer, NID_subject_alt_name, altNames.c_str());
     if (!extended || X509_sign(cert, issuerKey, EVP_sha256()) <= 0) {
         return CertPtr(nullptr, &X509_free);
     }
@@ -92,18 +111,22 @@ std::string ToPem(Writer write) {
 
 } // namespace
 
-Credentials IssueCredentials(const std::string& serverName) {
+Credentials IssueCredentials(const std::vector<std::string>& serverNames) {
+    if (serverNames.empty()) {
+        return {};
+    }
     KeyPtr caKey = NewKey();
     KeyPtr serverKey = NewKey();
     if (caKey == nullptr || serverKey == nullptr) {
         return {};
     }
-    CertPtr ca =
-        MakeCertificate("VORN gatewayd test authority", caKey.get(), nullptr, caKey.get(), true);
+    CertPtr ca = MakeCertificate("VORN gatewayd test authority", {}, caKey.get(), nullptr,
+                                 caKey.get(), true);
     if (ca == nullptr) {
         return {};
     }
-    CertPtr server = MakeCertificate(serverName, serverKey.get(), ca.get(), caKey.get(), false);
+    CertPtr server = MakeCertificate(serverNames.front(), AlternativeNames(serverNames),
+                                     serverKey.get(), ca.get(), caKey.get(), false);
     if (server == nullptr) {
         return {};
     }
@@ -115,6 +138,17 @@ Credentials IssueCredentials(const std::string& serverName) {
                                             nullptr) == 1;
         }),
     };
+}
+
+std::vector<std::string> ServerNames(const std::string& host, const std::string& bindAddress) {
+    std::vector<std::string> names = {"localhost", "127.0.0.1", "::1"};
+    for (const std::string& name : {host, bindAddress}) {
+        if (!name.empty() && name != "0.0.0.0" && name != "::" &&
+            std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+        }
+    }
+    return names;
 }
 
 } // namespace gatewayd

@@ -15,7 +15,7 @@ namespace gatewayd {
 struct Options {
     std::string stateDir;           // --dir, required
     std::string accountsFile;       // --accounts, required
-    std::string host = "localhost"; // --host: the name new certificates are issued for
+    std::string host = "localhost"; // --host: a name new certificates are issued for
     std::string bindAddress = "127.0.0.1";
     std::uint16_t tlsPort = 5428; // 0 picks a free port
     std::string portFile;         // where to write the bound ports; empty for none

@@ -28,8 +28,9 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
 
 } // namespace
 
-bool LoadOrIssueCredentials(const std::filesystem::path& dir, const std::string& host,
-                            Credentials& credentials, std::string& error) {
+bool LoadOrIssueCredentials(const std::filesystem::path& dir,
+                            const std::vector<std::string>& serverNames, Credentials& credentials,
+                            std::string& error) {
     std::error_code failure;
     std::filesystem::create_directories(dir, failure);
     if (failure) {
@@ -48,10 +49,11 @@ bool LoadOrIssueCredentials(const std::filesystem::path& dir, const std::string&
         return true;
     }
 
-    Credentials issued = IssueCredentials(host);
+    Credentials issued = IssueCredentials(serverNames);
     if (issued.caCertificatePem.empty() || issued.serverCertificatePem.empty() ||
         issued.serverKeyPem.empty()) {
-        error = "cannot issue the certificates for " + host;
+        error = "cannot issue the certificates for " +
+                (serverNames.empty() ? std::string("no name") : serverNames.front());
         return false;
     }
     // The CA certificate goes first and comes back last: while it is missing, the next

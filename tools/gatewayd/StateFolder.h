@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace gatewayd {
 
@@ -14,10 +15,11 @@ inline constexpr const char* kServerKeyFile = "server.key";  // readable by the 
 inline constexpr const char* kControlSocketFile = "control"; // the running server's controls
 
 // The server's credentials, kept in the folder dir (created when missing). When the three
-// files are all there they are read back as they are, whatever host they were issued
-// for; otherwise new credentials for host are issued and all three written, each
+// files are all there they are read back as they are, whatever names they were issued
+// for; otherwise new credentials naming serverNames are issued and all three written, each
 // atomically. On failure error says why and credentials is unchanged.
-bool LoadOrIssueCredentials(const std::filesystem::path& dir, const std::string& host,
-                            Credentials& credentials, std::string& error);
+bool LoadOrIssueCredentials(const std::filesystem::path& dir,
+                            const std::vector<std::string>& serverNames, Credentials& credentials,
+                            std::string& error);
 
 } // namespace gatewayd

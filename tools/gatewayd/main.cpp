@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
     }
     gatewayd::Credentials credentials;
     std::string error;
-    if (!gatewayd::LoadOrIssueCredentials(options.stateDir, options.host, credentials, error)) {
+    if (!gatewayd::LoadOrIssueCredentials(options.stateDir,
+                                          gatewayd::ServerNames(options.host, options.bindAddress),
+                                          credentials, error)) {
         Complain(error);
         return kExitFailure;
     }
