@@ -2,12 +2,16 @@
 
 namespace gateway {
 
+std::string GatewayServer::UrlHost() const {
+    return host.find(':') == std::string::npos ? host : "[" + host + "]";
+}
+
 std::string GatewayServer::TlsAuthority() const {
-    return host + ":" + std::to_string(tlsPort);
+    return UrlHost() + ":" + std::to_string(tlsPort);
 }
 
 std::string GatewayServer::HomePage() const {
-    std::string page = "http://" + host;
+    std::string page = "http://" + UrlHost();
     if (httpPort != kDefaultHttpPort) {
         page += ":" + std::to_string(httpPort);
     }

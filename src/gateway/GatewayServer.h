@@ -12,9 +12,12 @@ inline constexpr std::uint16_t kDefaultHttpPort = 80;
 // the two documents over plain HTTP and the operator's web pages. Every request, link and
 // connection target of the client takes the host and ports from here.
 struct GatewayServer {
-    std::string host;
+    std::string host; // a host name, or a numeric address (an IPv6 one without brackets)
     std::uint16_t tlsPort = kDefaultTlsPort;
     std::uint16_t httpPort = kDefaultHttpPort;
+
+    // The host as a URL or a Host header writes it: an IPv6 address in brackets.
+    std::string UrlHost() const;
 
     // "host:port" of the TLS endpoint, as a connection target and in the request URL.
     std::string TlsAuthority() const;

@@ -1,12 +1,15 @@
 #include "gateway/QELOpenSSLVORNClient.h"
 
+#include "platform/GbkCodec.h"
 #include "platform/HostResolver.h"
 #include "platform/Process.h"
 #include "resources/StringTable.h"
 
 #include <openssl/err.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -20,12 +23,28 @@ namespace {
 // The answer block must lie within this many bytes; the rest of a longer answer is not read.
 constexpr std::size_t kAnswerCapacity = 4096;
 
+// Without a stop descriptor the stop is looked at this often.
+constexpr std::chrono::milliseconds kStopSlice{20};
+
 constexpr std::string_view kTimedOut = "timed out";
+constexpr std::string_view kStopped = "the operation was stopped";
 
 bool IsEncodedByte(unsigned char byte) {
-    return (byte >= 0x21 && byte <= 0x29) || byte == 0x2B || byte == 0x2C || byte == 0x2F ||
-           byte == 0x3A || byte == 0x3B || byte == 0x3D || byte == 0x3F ||
-           (byte >= 0x5B && byte <= 0x5E) || byte == 0x60 || (byte >= 0x7B && byte <= 0x7E);
+    return byte < 0x20 || byte == 0x7F || (byte >= 0x21 && byte <= 0x29) || byte == 0x2B ||
+           byte == 0x2C || byte == 0x2F || byte == 0x3A || byte == 0x3B || byte == 0x3D ||
+           byte == 0x3F || (byte >= 0x5B && byte <= 0x5E) || byte == 0x60 ||
+           (byte >= 0x7B && byte <= 0x7E);
+}
+
+bool IsUserNameDelimiter(unsigned char byte) {
+    return byte == '\n' || byte == '\r' || byte == '&' || byte == '=' || byte == '#' || byte == ' ';
+}
+
+void AppendPercentEncoded(std::string& encoded, unsigned char byte) {
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    encoded += '%';
+    encoded += kHexDigits[byte >> 4];
+    encoded += kHexDigits[byte & 0x0F];
 }
 
 std::string_view OperationParameter(int op) {
@@ -51,6 +70,24 @@ std::string LibraryErrorText(std::string_view fallback) {
     std::array<char, 256> text{};
     ERR_error_string_n(code, text.data(), text.size());
     return text.data();
+}
+
+std::chrono::milliseconds Remaining(std::chrono::steady_clock::time_point deadline) {
+    return std::max(
+        std::chrono::milliseconds::zero(),
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+}
+
+// Notes the depth of the first certificate that fails verification, for the message. No
+// peer-verification mode is set, so the handshake goes on whatever this answers.
+int NoteFailedDepth(int ok, X509_STORE_CTX* store) {
+    auto* ssl =
+        static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* depth = ssl == nullptr ? nullptr : static_cast<int*>(SSL_get_app_data(ssl));
+    if (ok == 0 && depth != nullptr && *depth < 0) {
+        *depth = X509_STORE_CTX_get_error_depth(store);
+    }
+    return ok;
 }
 
 // Puts the channel back to unconnected, with the same target, however an operation ends.
@@ -80,18 +117,20 @@ CQELOpenSSLVORNClient::CQELOpenSSLVORNClient(GatewayServer server,
         SetMessage(m_setupError);
         return;
     }
-    // Without the trust file every chain fails to verify, which each operation reports.
-    if (SSL_CTX_load_verify_locations(m_pCtx, m_options.trustFile.c_str(), nullptr) != 1) {
-        SetMessage(LibraryErrorText("cannot load the trusted certificates"));
+    LoadTrustFile();
+    if (!m_setupError.empty()) {
+        return;
     }
+    SSL_CTX_set_verify(m_pCtx, SSL_VERIFY_NONE, &NoteFailedDepth);
     m_pBio = BIO_new_ssl_connect(m_pCtx);
     if (m_pBio == nullptr || BIO_get_ssl(m_pBio, &m_pSsl) != 1 || m_pSsl == nullptr) {
         m_setupError = LibraryErrorText("cannot create the TLS channel");
         SetMessage(m_setupError);
         return;
     }
+    SSL_set_app_data(m_pSsl, &m_failedDepth);
     SSL_set_mode(m_pSsl, SSL_MODE_AUTO_RETRY);
-    // Non-blocking, so that every step waits in poll() and is bounded by the time-out; and
+    // Non-blocking, so that every step waits in poll() and is bounded by the deadline; and
     // without Nagle's delay, which would hold the request back behind the handshake's last
     // record until the server's delayed acknowledgement.
     BIO_set_conn_mode(m_pBio, BIO_SOCK_NONBLOCK | BIO_SOCK_NODELAY);
@@ -102,53 +141,98 @@ CQELOpenSSLVORNClient::~CQELOpenSSLVORNClient() {
     SSL_CTX_free(m_pCtx);
 }
 
+// Without the trusted certificates no server can be verified, so no operation connects.
+void CQELOpenSSLVORNClient::LoadTrustFile() {
+    if (SSL_CTX_load_verify_locations(m_pCtx, m_options.trustFile.c_str(), nullptr) == 1) {
+        return;
+    }
+    std::error_code ignored;
+    const std::filesystem::path where = std::filesystem::absolute(m_options.trustFile, ignored);
+    m_setupError = std::string(resources::LoadResString(resources::IDS_INVALID_CERTIFICATE)) +
+                   ": the trusted certificates could not be loaded; they are expected in " +
+                   platform::Utf8ToGbkForDisplay(where.string()) + " (" +
+                   LibraryErrorText("unreadable") + ")";
+    SetMessage(m_setupError);
+}
+
+bool CQELOpenSSLVORNClient::ExpectServerName() {
+    const std::string& host = GetServer().host;
+    if (platform::IsNumericAddress(host)) {
+        return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_pSsl), host.c_str()) == 1;
+    }
+    SSL_set_hostflags(m_pSsl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    return SSL_set1_host(m_pSsl, host.c_str()) == 1 &&
+           SSL_set_tlsext_host_name(m_pSsl, host.c_str()) == 1;
+}
+
 bool CQELOpenSSLVORNClient::DoOperation(int op) {
     if (m_pBio == nullptr) {
         SetMessage(m_setupError);
         return false;
     }
+    if (StopToken().stop_requested()) {
+        SetMessage(kStopped);
+        return false;
+    }
     ERR_clear_error();
+    const platform::CStopWaker stop(StopToken());
+    const Exchange exchange{
+        std::chrono::steady_clock::now() + std::min(m_options.timeout, kLongestExchange), stop};
     const CChannelReset reset(m_pBio);
     std::string answer;
-    if (!ConnectChannel() || !CheckVerification() || !WriteRequest(BuildRequest(op)) ||
-        !ReadAnswer(answer)) {
+    if (!ConnectChannel(exchange) || !CheckVerification() ||
+        !WriteRequest(BuildRequest(op), exchange) || !ReadAnswer(answer, exchange)) {
         return false;
     }
     return ParseResponse(answer, op == OP_CONNECT);
 }
 
-bool CQELOpenSSLVORNClient::ConnectChannel() {
+bool CQELOpenSSLVORNClient::ConnectChannel(const Exchange& exchange) {
     std::vector<std::string> addresses;
     std::string ignored;
     const platform::CHostResolver resolver(m_options.nameServers);
-    if (resolver.Resolve(GetServer().host, m_options.timeout, addresses, ignored) ==
-        platform::CHostResolver::Result::Resolved) {
-        const Deadline deadline = NextDeadline();
+    const platform::CHostResolver::Result resolved = resolver.Resolve(
+        GetServer().host, Remaining(exchange.deadline), addresses, ignored, &exchange.stop);
+    WaitResult waited = resolved == platform::CHostResolver::Result::Stopped ? WaitResult::Stopped
+                                                                             : WaitResult::Failed;
+    if (resolved == platform::CHostResolver::Result::Resolved) {
         for (const std::string& address : addresses) {
-            if (ConnectTo(address, deadline)) {
-                return true;
+            waited = ConnectTo(address, exchange);
+            if (waited != WaitResult::Failed) {
+                break;
             }
             BIO_reset(m_pBio);
         }
     }
     ERR_clear_error();
-    SetMessage(resources::LoadResString(resources::IDS_NETWORK_PROBLEM));
+    if (waited == WaitResult::Ready) {
+        return true;
+    }
+    SetMessage(waited == WaitResult::Stopped
+                   ? kStopped
+                   : resources::LoadResString(resources::IDS_NETWORK_PROBLEM));
     return false;
 }
 
-bool CQELOpenSSLVORNClient::ConnectTo(const std::string& address, Deadline deadline) {
+CQELOpenSSLVORNClient::WaitResult CQELOpenSSLVORNClient::ConnectTo(const std::string& address,
+                                                                   const Exchange& exchange) {
     const std::string port = std::to_string(GetServer().tlsPort);
     const std::string target =
         address.find(':') == std::string::npos ? address + ":" + port : "[" + address + "]:" + port;
-    if (BIO_set_conn_hostname(m_pBio, target.c_str()) != 1) {
-        return false;
+    // A reset may clear the session's names, so they are set for every connect.
+    if (BIO_set_conn_hostname(m_pBio, target.c_str()) != 1 || !ExpectServerName()) {
+        return WaitResult::Failed;
     }
+    m_failedDepth = -1;
     while (BIO_do_connect(m_pBio) <= 0) {
-        if (!BIO_should_retry(m_pBio) || WaitForChannel(deadline) != WaitResult::Ready) {
-            return false;
+        if (!BIO_should_retry(m_pBio)) {
+            return WaitResult::Failed;
+        }
+        if (const WaitResult waited = WaitForChannel(exchange); waited != WaitResult::Ready) {
+            return waited;
         }
     }
-    return true;
+    return WaitResult::Ready;
 }
 
 bool CQELOpenSSLVORNClient::CheckVerification() {
@@ -157,30 +241,33 @@ bool CQELOpenSSLVORNClient::CheckVerification() {
         return true;
     }
     std::array<char, 64> detail{};
-    std::snprintf(detail.data(), detail.size(), " errorcode=%ld depth=%d", result,
-                  SSL_get_verify_depth(m_pSsl));
+    std::snprintf(detail.data(), detail.size(), " errorcode=%ld depth=%d: ", result,
+                  std::max(m_failedDepth, 0));
+    const bool wrongName =
+        result == X509_V_ERR_HOSTNAME_MISMATCH || result == X509_V_ERR_IP_ADDRESS_MISMATCH;
+    const std::string why = wrongName ? "the server's certificate does not name " + GetServer().host
+                                      : std::string(X509_verify_cert_error_string(result));
     SetMessage(std::string(resources::LoadResString(resources::IDS_INVALID_CERTIFICATE)) +
-               detail.data());
+               detail.data() + why);
     return false;
 }
 
-bool CQELOpenSSLVORNClient::WriteRequest(const std::string& request) {
-    const Deadline deadline = NextDeadline();
+bool CQELOpenSSLVORNClient::WriteRequest(const std::string& request, const Exchange& exchange) {
     for (;;) {
         // Without partial writes, one TLS write sends all of the request or nothing.
         if (BIO_write(m_pBio, request.data(), static_cast<int>(request.size())) > 0) {
             return true;
         }
         const WaitResult waited =
-            BIO_should_retry(m_pBio) ? WaitForChannel(deadline) : WaitResult::Failed;
+            BIO_should_retry(m_pBio) ? WaitForChannel(exchange) : WaitResult::Failed;
         if (waited != WaitResult::Ready) {
-            SetMessage("Error:write:BIO_should_retry:" + FailureText(waited));
+            FailStep("Error:write:BIO_should_retry:", waited);
             return false;
         }
     }
 }
 
-bool CQELOpenSSLVORNClient::ReadAnswer(std::string& answer) {
+bool CQELOpenSSLVORNClient::ReadAnswer(std::string& answer, const Exchange& exchange) {
     std::array<char, kAnswerCapacity> buffer{};
     std::size_t held = 0;
     // Nothing after the end marker is used, so a server that keeps the connection open
@@ -194,16 +281,15 @@ bool CQELOpenSSLVORNClient::ReadAnswer(std::string& answer) {
             continue;
         }
         const WaitResult waited =
-            BIO_should_retry(m_pBio) ? WaitForChannel(NextDeadline()) : WaitResult::Closed;
+            BIO_should_retry(m_pBio) ? WaitForChannel(exchange) : WaitResult::Closed;
         if (waited == WaitResult::Ready) {
             continue;
         }
-        // The server closed, or went quiet or failed after sending something: what it sent
-        // is the answer.
-        if (held > 0) {
+        // The server closed after sending something: what it sent is the answer.
+        if (waited == WaitResult::Closed && held > 0) {
             break;
         }
-        SetMessage("Error:read:" + FailureText(waited) + "\n");
+        FailStep("Error:read:", waited, "\n");
         return false;
     }
     ERR_clear_error();
@@ -211,7 +297,7 @@ bool CQELOpenSSLVORNClient::ReadAnswer(std::string& answer) {
     return true;
 }
 
-CQELOpenSSLVORNClient::WaitResult CQELOpenSSLVORNClient::WaitForChannel(Deadline deadline) {
+CQELOpenSSLVORNClient::WaitResult CQELOpenSSLVORNClient::WaitForChannel(const Exchange& exchange) {
     int fd = -1;
     if (BIO_get_fd(m_pBio, &fd) < 0 || fd < 0) {
         return WaitResult::Failed;
@@ -224,28 +310,37 @@ CQELOpenSSLVORNClient::WaitResult CQELOpenSSLVORNClient::WaitForChannel(Deadline
     if (BIO_should_write(m_pBio) || BIO_should_io_special(m_pBio)) {
         events |= POLLOUT;
     }
-    pollfd watched{fd, events, 0};
+    // Negative descriptors are skipped by poll().
+    std::array<pollfd, 2> watched{{{fd, events, 0}, {exchange.stop.Fd(), POLLIN, 0}}};
     for (;;) {
-        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        if (exchange.stop.StopRequested()) {
+            return WaitResult::Stopped;
+        }
+        auto remaining = Remaining(exchange.deadline);
         if (remaining.count() <= 0) {
             return WaitResult::TimedOut;
         }
-        const int ready = poll(&watched, 1, static_cast<int>(remaining.count()));
-        if (ready > 0) {
+        if (exchange.stop.Fd() < 0) {
+            remaining = std::min(remaining, kStopSlice);
+        }
+        const int ready = poll(watched.data(), watched.size(), static_cast<int>(remaining.count()));
+        if (ready > 0 && watched[0].revents != 0 && !exchange.stop.StopRequested()) {
             return WaitResult::Ready;
         }
-        if (ready == 0) {
-            return WaitResult::TimedOut;
-        }
-        if (errno != EINTR) {
+        if (ready < 0 && errno != EINTR) {
             return WaitResult::Failed;
         }
     }
 }
 
-CQELOpenSSLVORNClient::Deadline CQELOpenSSLVORNClient::NextDeadline() const {
-    return std::chrono::steady_clock::now() + m_options.timeout;
+void CQELOpenSSLVORNClient::FailStep(std::string_view prefix, WaitResult waited,
+                                     std::string_view suffix) {
+    if (waited == WaitResult::Stopped) {
+        ERR_clear_error();
+        SetMessage(kStopped);
+        return;
+    }
+    SetMessage(std::string(prefix) + FailureText(waited) + std::string(suffix));
 }
 
 std::string CQELOpenSSLVORNClient::FailureText(WaitResult waited) {
@@ -262,8 +357,7 @@ std::string CQELOpenSSLVORNClient::FailureText(WaitResult waited) {
 std::string CQELOpenSSLVORNClient::BuildRequest(int op) const {
     const GatewayServer& server = GetServer();
     std::string request = "GET https://" + server.TlsAuthority() + "/vornofqel?";
-    request += "uid=";
-    request += UserName();
+    request += "uid=" + EncodeUserName(UserName());
     request += "&password=" + UrlEncode(Password());
     request += "&range=";
     // An unchosen range is sent empty rather than as a zero byte.
@@ -273,7 +367,7 @@ std::string CQELOpenSSLVORNClient::BuildRequest(int op) const {
     }
     request += OperationParameter(op);
     request += "&timeout=1";
-    request += "\nHost:" + server.host;
+    request += "\nHost:" + server.UrlHost();
     request += "\nUser-Agent:Mozilla/4.04[en](Win95;I;Nav)";
     request += "\nPragma:no-cache";
     request += "\nCache-Control:no-cache";
@@ -282,7 +376,6 @@ std::string CQELOpenSSLVORNClient::BuildRequest(int op) const {
 }
 
 std::string CQELOpenSSLVORNClient::UrlEncode(std::string_view text) {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(text.size() * 3);
     for (const char character : text) {
@@ -290,9 +383,21 @@ std::string CQELOpenSSLVORNClient::UrlEncode(std::string_view text) {
         if (byte == ' ') {
             encoded += '+';
         } else if (IsEncodedByte(byte)) {
-            encoded += '%';
-            encoded += kHexDigits[byte >> 4];
-            encoded += kHexDigits[byte & 0x0F];
+            AppendPercentEncoded(encoded, byte);
+        } else {
+            encoded += character;
+        }
+    }
+    return encoded;
+}
+
+std::string CQELOpenSSLVORNClient::EncodeUserName(std::string_view text) {
+    std::string encoded;
+    encoded.reserve(text.size() * 3);
+    for (const char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (IsUserNameDelimiter(byte)) {
+            AppendPercentEncoded(encoded, byte);
         } else {
             encoded += character;
         }

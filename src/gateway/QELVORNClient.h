@@ -6,8 +6,10 @@
 #include "platform/MessageBox.h"
 
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace gateway {
 
@@ -100,6 +102,11 @@ public:
 
     bool IsConnected() const { return m_bConnected; }
 
+    // From now on a stop request through stop ends the running exchange at once, and every
+    // later one before it starts: the operation fails with a message that says it was
+    // stopped. A default token never stops. Set it while no operation runs.
+    void SetStop(std::stop_token stop) { m_stop = std::move(stop); }
+
     // Reads the answer of an operation into the result; true when it reports success and,
     // for a connect, every required key was read. On false the message says why.
     bool ParseResponse(std::string_view answer, bool isConnect);
@@ -114,6 +121,7 @@ protected:
     std::string_view UserName() const { return m_szUserName.View(); }
     std::string_view Password() const { return m_szPassword.View(); }
     char RangeChar() const { return m_cRange; }
+    const std::stop_token& StopToken() const { return m_stop; }
 
 private:
     template <std::size_t N>
@@ -133,6 +141,7 @@ private:
     bool m_bAdvise = true;
     GatewayResult m_result;
     std::string m_strLastUser; // the user name of the last Connect call
+    std::stop_token m_stop;
 };
 
 } // namespace gateway

@@ -356,28 +356,56 @@ TEST_F(ClientTest, ResultFieldsKeepTheirValuesUntilWrittenAgain) {
     EXPECT_EQ(client.GetResult().m_szResUserName, "bob");
 }
 
-TEST(UrlEncode, EncodesExactlyTheDelimitersAndSpace) {
-    std::string every;
-    for (int byte = 1; byte < 256; ++byte) {
-        every += static_cast<char>(byte);
-    }
-    const std::string encoded = CQELOpenSSLVORNClient::UrlEncode(every);
-    const std::string delimiters = "!\"#$%&'()+,/:;=?[\\]^`{|}~";
+std::string PercentEncoded(char character) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(character));
+    return hex;
+}
+
+// Every byte from 1 to 255, each encoded by the rule for its kind.
+std::string EncodedByByte(const std::string& every, const std::string& encodedBytes,
+                          const std::string& spaceAs) {
     std::string expected;
     for (const char character : every) {
         if (character == ' ') {
-            expected += '+';
-        } else if (delimiters.find(character) != std::string::npos) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(character));
-            expected += hex;
+            expected += spaceAs;
+        } else if (encodedBytes.find(character) != std::string::npos) {
+            expected += PercentEncoded(character);
         } else {
             expected += character;
         }
     }
+    return expected;
+}
+
+std::string EveryByte() {
+    std::string every;
+    for (int byte = 1; byte < 256; ++byte) {
+        every += static_cast<char>(byte);
+    }
+    return every;
+}
+
+TEST(UrlEncode, EncodesExactlyTheDelimitersControlBytesAndSpace) {
+    const std::string every = EveryByte();
+    const std::string delimiters = "!\"#$%&'()+,/:;=?[\\]^`{|}~";
+    std::string controls = "\x7F";
+    for (char byte = 1; byte < 0x20; ++byte) {
+        controls += byte;
+    }
     EXPECT_EQ(delimiters.size(), 25u);
-    EXPECT_EQ(encoded, expected);
-    EXPECT_EQ(CQELOpenSSLVORNClient::UrlEncode("a b&c"), "a+b%26c");
+    EXPECT_EQ(CQELOpenSSLVORNClient::UrlEncode(every),
+              EncodedByByte(every, delimiters + controls, "+"));
+    EXPECT_EQ(CQELOpenSSLVORNClient::UrlEncode("a b&c\nd"), "a+b%26c%0Ad");
+    // A GBK character travels as its two raw bytes.
+    EXPECT_EQ(CQELOpenSSLVORNClient::UrlEncode("\xD5\xC5"), "\xD5\xC5");
+}
+
+TEST(EncodeUserName, EncodesOnlyWhatWouldSplitTheRequest) {
+    const std::string every = EveryByte();
+    EXPECT_EQ(CQELOpenSSLVORNClient::EncodeUserName(every), EncodedByByte(every, "\n\r&=#", "%20"));
+    EXPECT_EQ(CQELOpenSSLVORNClient::EncodeUserName("a b&c=d#e\r\nf"), "a%20b%26c%3Dd%23e%0D%0Af");
+    EXPECT_EQ(CQELOpenSSLVORNClient::EncodeUserName("\xD5\xC5+%?"), "\xD5\xC5+%?");
 }
 
 TEST(StatusRows, ShowTheConnectionFromTheResult) {

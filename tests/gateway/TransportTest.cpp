@@ -8,7 +8,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <openssl/x509.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,9 +20,9 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -82,7 +82,7 @@ protected:
         return MakeClient(port, gateway::TransportOptions{m_trustFile->Path(), timeout});
     }
 
-    const gatewayd::Credentials m_credentials = gatewayd::IssueCredentials(kHost);
+    const gatewayd::Credentials m_credentials = gatewayd::IssueCredentials({kHost, "localhost"});
     std::unique_ptr<testsupport::CTempFile> m_trustFile;
     platform::CScriptedMessageBox m_messageBox;
 };
@@ -119,7 +119,7 @@ TEST_P(TransportRequest, ServerReceivesTheExactRequestBytes) {
     ASSERT_TRUE(server->WaitForServed(1));
     const std::string port = std::to_string(server->Port());
     const std::string expected = "GET https://127.0.0.1:" + port +
-                                 "/vornofqel?uid=a b&c&password=p+w%26d%3D%3Fx" +
+                                 "/vornofqel?uid=a%20b%26c&password=p+w%26d%3D%3Fx" +
                                  row.expectedQueryTail +
                                  "&timeout=1\n"
                                  "Host:127.0.0.1\n"
@@ -234,63 +234,123 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Certificate verification -------------------------------------------------------------
 
-struct TrustCase {
+struct UntrustedCase {
     const char* name;
-    // Makes the trust file's content; null for a path that names nothing.
-    std::function<std::string()> content;
+    std::vector<std::string> certificateNames; // what the server's certificate names
+    bool signedByTrustedAuthority;
+    const char* host; // what the client connects to
+    long errorCode;
+    const char* why; // what follows the error code and depth
 };
 
-void PrintTo(const TrustCase& row, std::ostream* out) {
+void PrintTo(const UntrustedCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-class TransportUntrusted : public TransportTest, public testing::WithParamInterface<TrustCase> {};
+class TransportUntrusted : public TransportTest,
+                           public testing::WithParamInterface<UntrustedCase> {};
 
-TEST_P(TransportUntrusted, EveryOperationFailsWithTheCertificateErrorAndSendsNothing) {
-    const auto server = StartServer({ConnectionScript::Answer(kConnectAnswer)});
-    std::unique_ptr<testsupport::CTempFile> trustFile;
-    std::filesystem::path trustPath;
-    if (GetParam().content) {
-        trustFile = std::make_unique<testsupport::CTempFile>(GetParam().content());
-        trustPath = trustFile->Path();
-    } else {
-        trustPath = m_trustFile->AbsentSibling();
-        ASSERT_FALSE(std::filesystem::exists(trustPath));
-    }
-    const auto client = MakeClient(server->Port(), gateway::TransportOptions{trustPath});
+TEST_P(TransportUntrusted, EveryOperationIsRefusedBeforeAnyRequestByte) {
+    const UntrustedCase& row = GetParam();
+    const gatewayd::Credentials issued = gatewayd::IssueCredentials(row.certificateNames);
+    CTlsTestServer server(issued.serverCertificatePem, issued.serverKeyPem,
+                                {ConnectionScript::Answer(kConnectAnswer)});
+    const testsupport::CTempFile trustFile(
+        row.signedByTrustedAuthority ? issued.caCertificatePem : m_credentials.caCertificatePem);
+    CQELOpenSSLVORNClient client(gateway::GatewayServer{row.host, server.Port()}, m_messageBox,
+                                 {trustFile.Path()});
+    ASSERT_TRUE(client.SetUserName("alice"));
+    ASSERT_TRUE(client.SetPassword("s3cret-pw"));
+    ASSERT_TRUE(client.SetRange(gateway::RANGE_FREE));
 
-    const std::string prefix = platform::GbkFromLiteral("无效的证书");
-    const std::regex detail(R"( errorcode=(-?[0-9]+) depth=(-?[0-9]+))");
-    const std::vector<std::function<bool()>> operations = {
-        [&] { return client->Connect() == gateway::RESULT_OK; },
-        [&] { return client->Disconnect(); },
-    };
-    for (const auto& operation : operations) {
-        EXPECT_FALSE(operation());
-        const std::string message(client->GetMessage());
-        ASSERT_EQ(Head(message, prefix), prefix) << Shown(message);
-        std::smatch numbers;
-        const std::string rest = message.substr(prefix.size());
-        ASSERT_TRUE(std::regex_match(rest, numbers, detail)) << Shown(message);
-        EXPECT_NE(std::stol(numbers[1].str()), X509_V_OK) << Shown(message);
-    }
-    EXPECT_FALSE(client->IsConnected());
+    const std::string expected = platform::GbkFromLiteral("无效的证书") +
+                                 " errorcode=" + std::to_string(row.errorCode) +
+                                 " depth=0: " + row.why;
+    EXPECT_EQ(client.Connect(), gateway::RESULT_FAILED);
+    EXPECT_EQ(client.GetMessage(), expected) << Shown(client.GetMessage());
+    EXPECT_FALSE(client.Disconnect());
+    EXPECT_EQ(client.GetMessage(), expected) << Shown(client.GetMessage());
+    EXPECT_FALSE(client.IsConnected());
 
-    ASSERT_TRUE(server->WaitForServed(operations.size()));
-    EXPECT_EQ(server->AcceptedConnections(), 2);
-    // No verification mode is set, so the handshake completes and the check comes after.
-    EXPECT_EQ(server->CompletedHandshakes(), 2);
-    EXPECT_FALSE(server->ReceivedApplicationBytes());
+    ASSERT_TRUE(server.WaitForServed(2));
+    EXPECT_EQ(server.CompletedHandshakes(), 2);
+    EXPECT_FALSE(server.ReceivedApplicationBytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    TrustFiles, TransportUntrusted,
-    testing::Values(TrustCase{"Missing", nullptr},
-                    TrustCase{"ForeignAuthority",
-                              [] { return gatewayd::IssueCredentials(kHost).caCertificatePem; }},
-                    TrustCase{"NotACertificate",
-                              [] { return std::string("not a certificate\n"); }}),
-    [](const testing::TestParamInfo<TrustCase>& info) { return info.param.name; });
+    Certificates, TransportUntrusted,
+    testing::Values(UntrustedCase{"ForeignAuthority",
+                                  {kHost},
+                                  false,
+                                  kHost,
+                                  20,
+                                  "unable to get local issuer certificate"},
+                    UntrustedCase{"OtherHostName",
+                                  {"evil.example"},
+                                  true,
+                                  "localhost",
+                                  62,
+                                  "the server's certificate does not name localhost"},
+                    UntrustedCase{"OtherAddress",
+                                  {"evil.example", "127.0.0.2"},
+                                  true,
+                                  kHost,
+                                  64,
+                                  "the server's certificate does not name 127.0.0.1"}),
+    [](const testing::TestParamInfo<UntrustedCase>& info) { return info.param.name; });
+
+TEST_F(TransportTest, SendsTheHostNameButNoAddressAsTheServerName) {
+    const auto server = StartServer({ConnectionScript::Answer(kConnectAnswer)});
+    for (const char* host : {"localhost", kHost}) {
+        CQELOpenSSLVORNClient client(gateway::GatewayServer{host, server->Port()}, m_messageBox,
+                                     {m_trustFile->Path()});
+        ASSERT_TRUE(client.SetUserName("alice"));
+        ASSERT_TRUE(client.SetPassword("s3cret-pw"));
+        EXPECT_TRUE(client.Disconnect()) << host << ": " << Shown(client.GetMessage());
+    }
+    ASSERT_TRUE(server->WaitForServed(2));
+    EXPECT_EQ(server->RequestedNames(), (std::vector<std::string>{"localhost", ""}));
+}
+
+struct TrustFileCase {
+    const char* name;
+    const char* content; // null for a path that names nothing
+};
+
+void PrintTo(const TrustFileCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class TransportUnloadableTrust : public TransportTest,
+                                 public testing::WithParamInterface<TrustFileCase> {};
+
+TEST_P(TransportUnloadableTrust, SaysWhereTheTrustedCertificatesAreExpectedAndDoesNotConnect) {
+    const auto server = StartServer({ConnectionScript::Answer(kConnectAnswer)});
+    std::unique_ptr<testsupport::CTempFile> trustFile;
+    std::filesystem::path trustPath = m_trustFile->AbsentSibling();
+    if (GetParam().content != nullptr) {
+        trustFile = std::make_unique<testsupport::CTempFile>(GetParam().content);
+        trustPath = trustFile->Path();
+    }
+    const auto client = MakeClient(server->Port(), gateway::TransportOptions{trustPath});
+
+    const std::string expected =
+        platform::GbkFromLiteral("无效的证书") +
+        ": the trusted certificates could not be loaded; they are expected in " +
+        std::filesystem::absolute(trustPath).string() + " (";
+    EXPECT_EQ(client->Connect(), gateway::RESULT_FAILED);
+    EXPECT_EQ(Head(client->GetMessage(), expected), expected) << Shown(client->GetMessage());
+    EXPECT_FALSE(client->Disconnect());
+    EXPECT_EQ(Head(client->GetMessage(), expected), expected) << Shown(client->GetMessage());
+    EXPECT_EQ(server->AcceptedConnections(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TrustFiles, TransportUnloadableTrust,
+                         testing::Values(TrustFileCase{"Missing", nullptr},
+                                         TrustFileCase{"NotACertificate", "not a certificate\n"}),
+                         [](const testing::TestParamInfo<TrustFileCase>& info) {
+                             return info.param.name;
+                         });
 
 // --- Connections and failing servers ------------------------------------------------------
 
@@ -325,6 +385,12 @@ public:
     bool WasAsked() const {
         std::array<char, 512> query{};
         return recv(m_fd, query.data(), query.size(), MSG_DONTWAIT) > 0;
+    }
+
+    // Waits, bounded, until a query has arrived.
+    bool WaitUntilAsked() const {
+        pollfd watched{m_fd, POLLIN, 0};
+        return poll(&watched, 1, 20'000) == 1;
     }
 
 private:
@@ -425,9 +491,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The whole answer: the connection is open at the gateway, whatever comes after.
         OpenAfterAnswerCase{"Complete", kConnectAnswer, gateway::RESULT_OK, ""},
-        // Parsed once the server has been quiet for the time-out.
+        // Half an answer when the time runs out.
         OpenAfterAnswerCase{"WithoutEndMarker", "HTTP/1.0 200 OK\r\n\r\nVORNCLIENT_START ",
-                            gateway::RESULT_FAILED, "返回值不正确"}),
+                            gateway::RESULT_FAILED, "Error:read:timed out\n"}),
     [](const testing::TestParamInfo<OpenAfterAnswerCase>& info) { return info.param.name; });
 
 struct SilentCase {
@@ -475,5 +541,78 @@ INSTANTIATE_TEST_SUITE_P(
                     SilentCase{"ClosesAfterHandshake", Kind::CloseAfterHandshake, true,
                                [] { return std::string("Error:read:"); }, true}),
     [](const testing::TestParamInfo<SilentCase>& info) { return info.param.name; });
+
+// --- One deadline, and the stop ---------------------------------------------------------
+
+TEST_F(TransportTest, OneDeadlineBoundsTheWholeExchange) {
+    // A byte every 50 ms: each read waits far less than the time-out, the whole answer far
+    // more.
+    auto dripping = ConnectionScript::Answer(
+        "HTTP/1.0 200 OK\r\nX-Padding: " + std::string(400, 'p') + "\r\n\r\n" + kConnectAnswer, 1);
+    dripping.pause = std::chrono::milliseconds(50);
+    const auto server = StartServer({dripping});
+    const auto client = MakeClient(server->Port(), std::chrono::milliseconds(500));
+
+    EXPECT_EQ(client->Connect(), gateway::RESULT_FAILED);
+    EXPECT_EQ(client->GetMessage(), "Error:read:timed out\n") << Shown(client->GetMessage());
+    EXPECT_FALSE(client->IsConnected());
+}
+
+struct StopCase {
+    const char* name;
+    bool silentNameServer; // else the server holds its answer
+};
+
+void PrintTo(const StopCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class TransportStop : public TransportTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(TransportStop, EndsTheExchangeAtOnce) {
+    auto held = ConnectionScript::Answer(kConnectAnswer);
+    held.held = true;
+    const auto server = StartServer({held});
+    const CSilentNameServer nameServer;
+    const bool byName = GetParam().silentNameServer;
+    // Longer than the test's own bounds: only the stop can end the exchange in time.
+    gateway::TransportOptions options{m_trustFile->Path(), std::chrono::seconds(20)};
+    if (byName) {
+        options.nameServers = {nameServer.Address()};
+    }
+    CQELOpenSSLVORNClient client(
+        gateway::GatewayServer{byName ? "gateway.unanswered.test" : kHost, server->Port()},
+        m_messageBox, options);
+    ASSERT_TRUE(client.SetUserName("alice"));
+    ASSERT_TRUE(client.SetPassword("s3cret-pw"));
+    ASSERT_TRUE(client.SetRange(gateway::RANGE_FREE));
+    std::stop_source stop;
+    client.SetStop(stop.get_token());
+
+    int code = 0;
+    std::thread exchange([&] { code = client.Connect(); });
+    EXPECT_TRUE(byName ? nameServer.WaitUntilAsked() : server->WaitForHeldRequest());
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    stop.request_stop();
+    exchange.join();
+    const auto took = std::chrono::steady_clock::now() - stoppedAt;
+    server->Release();
+
+    EXPECT_EQ(code, gateway::RESULT_FAILED);
+    EXPECT_EQ(client.GetMessage(), "the operation was stopped") << Shown(client.GetMessage());
+    EXPECT_FALSE(client.IsConnected());
+    // A safety net far above "at once", and far below the exchange's own bound.
+    EXPECT_LT(took, std::chrono::seconds(10));
+    // A stop asked for before an operation ends it before it connects.
+    EXPECT_EQ(client.Connect(), gateway::RESULT_FAILED);
+    EXPECT_EQ(client.GetMessage(), "the operation was stopped") << Shown(client.GetMessage());
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, TransportStop,
+                         testing::Values(StopCase{"WhileTheServerHoldsItsAnswer", false},
+                                         StopCase{"WhileTheNameServerIsSilent", true}),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace

@@ -159,6 +159,11 @@ std::vector<std::string> CTlsTestServer::Requests() const {
     return m_requests;
 }
 
+std::vector<std::string> CTlsTestServer::RequestedNames() const {
+    const std::lock_guard lock(m_mutex);
+    return m_requestedNames;
+}
+
 void CTlsTestServer::Run() {
     std::size_t served = 0;
     for (;;) {
@@ -214,6 +219,8 @@ void CTlsTestServer::ServeTls(int fd, const ConnectionScript& script, Deadline d
         {
             const std::lock_guard lock(m_mutex);
             ++m_handshakes;
+            const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+            m_requestedNames.emplace_back(name == nullptr ? "" : name);
         }
         m_changed.notify_all();
         switch (script.kind) {
@@ -315,6 +322,13 @@ bool CTlsTestServer::SendAnswer(SSL* ssl, int fd, Deadline deadline,
         std::size_t size = answer.size() - sent;
         if (script.maxChunk > 0) {
             size = std::min(size, chunkSize(chunks));
+        }
+        // The wake-up pipe never becomes readable but to end the server.
+        if (script.pause.count() > 0 &&
+            WaitFor(m_wakeRead, POLLIN,
+                    std::min(deadline, std::chrono::steady_clock::now() + script.pause)) !=
+                Wait::TimedOut) {
+            return false;
         }
         // Each write is one TLS record, sent on the socket before the call returns.
         const int wrote = Drive(ssl, fd, deadline, [&] {

@@ -29,6 +29,8 @@ struct ConnectionScript {
     std::size_t maxChunk = 0;
     // The answer waits, once the request is in, until the test calls Release().
     bool held = false;
+    // The wait before each write of the answer.
+    std::chrono::milliseconds pause{0};
 
     static ConnectionScript Answer(std::string answer, std::size_t maxChunk = 0);
     static ConnectionScript Of(Kind kind, std::string answer = {});
@@ -62,6 +64,8 @@ public:
     bool ReceivedApplicationBytes() const;
     // The bytes each served connection sent after its handshake, in order of connection.
     std::vector<std::string> Requests() const;
+    // The name each completed handshake asked for (SNI), empty when none, in order.
+    std::vector<std::string> RequestedNames() const;
 
 private:
     using Deadline = std::chrono::steady_clock::time_point;
@@ -99,6 +103,7 @@ private:
     bool m_holding = false;
     bool m_released = false;
     std::vector<std::string> m_requests;
+    std::vector<std::string> m_requestedNames;
 };
 
 // A port on 127.0.0.1 that nothing listens on: bound once by the system, then released.
