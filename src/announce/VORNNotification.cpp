@@ -10,8 +10,10 @@ namespace announce {
 
 CVORNNotification::CVORNNotification(gateway::GatewayServer server, CNotificationPopup& popup,
                                      std::chrono::milliseconds period,
-                                     std::chrono::milliseconds timeout)
-    : m_server(std::move(server)), m_popup(popup), m_period(period), m_timeout(timeout) {}
+                                     std::chrono::milliseconds timeout,
+                                     std::vector<std::string> nameServers)
+    : m_server(std::move(server)), m_popup(popup), m_period(period), m_timeout(timeout),
+      m_nameServers(std::move(nameServers)) {}
 
 CVORNNotification::~CVORNNotification() {
     // A derived class is gone by now; its thread must end all the same.
@@ -79,8 +81,8 @@ CVORNNotificationMessage* CVORNNotification::Fetch() {
 bool CVORNNotification::Download() {
     platform::HttpResponse response;
     if (!platform::HttpGet(m_server.host, m_server.httpPort, std::string(kDocumentPath),
-                           kMaxDocumentBytes, response, m_lastError, m_timeout,
-                           m_stop.get_token())) {
+                           kMaxDocumentBytes, response, m_lastError,
+                           {m_timeout, m_stop.get_token(), m_nameServers})) {
         return false;
     }
     m_buffer = std::move(response.body);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace announce {
 
@@ -27,10 +28,12 @@ public:
     static constexpr std::chrono::milliseconds kDownloadTimeout = std::chrono::seconds(15);
 
     // The document comes from server's host on its HTTP port. popup must outlive the feed.
-    // period is the wait between fetches and timeout bounds one download.
+    // period is the wait between fetches and timeout bounds one download. nameServers
+    // ("address:port") are asked for the host instead of the system's when given.
     CVORNNotification(gateway::GatewayServer server, CNotificationPopup& popup,
                       std::chrono::milliseconds period = kPeriod,
-                      std::chrono::milliseconds timeout = kDownloadTimeout);
+                      std::chrono::milliseconds timeout = kDownloadTimeout,
+                      std::vector<std::string> nameServers = {});
     // Stops the feed.
     virtual ~CVORNNotification();
     CVORNNotification(const CVORNNotification&) = delete;
@@ -78,6 +81,7 @@ private:
     CNotificationPopup& m_popup;
     const std::chrono::milliseconds m_period;
     const std::chrono::milliseconds m_timeout;
+    const std::vector<std::string> m_nameServers;
 
     // Used by the feed's thread only, or by a caller while it does not run.
     CVORNNotificationMessage m_messages; // at most ten

@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// Whether host is a numeric IPv4 or IPv6 address (without brackets), which needs no lookup.
+bool IsNumericAddress(const std::string& host);
+
 // Looks host names up in /etc/hosts and the DNS (c-ares), bounded in time, so that a name
 // server that never answers cannot hold a caller longer than its time-out. An object keeps
 // no state between lookups; one thread at a time may use it.

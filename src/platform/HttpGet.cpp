@@ -1,11 +1,16 @@
 #include "platform/HttpGet.h"
 
+#include "platform/HostResolver.h"
+#include "platform/StopWaker.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -14,19 +19,30 @@ constexpr const char* kUserAgent = "VORNClient";
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using MultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
+using SlistHandle = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+using Deadline = std::chrono::steady_clock::time_point;
 
 // The longest single wait of a transfer; libcurl's own timers usually end it sooner.
 constexpr int kPollMs = 1000;
 
 // Where the body goes while it arrives.
 struct BodySink {
+    CURL* curl = nullptr;
     std::size_t maxBody = 0;
     std::string body;
     bool truncated = false;
 };
 
-// libcurl's write callback. Past the bound it keeps what fits and ends the transfer, so a
-// huge or endless body costs no more than the bound.
+// Whether the server said that its body is exactly length bytes long.
+bool AnnouncedLength(CURL* curl, std::size_t length) {
+    curl_off_t announced = -1;
+    return curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+           announced >= 0 && static_cast<std::size_t>(announced) == length;
+}
+
+// libcurl's write callback. At the bound it keeps what fits and ends the transfer, so a
+// huge or endless body costs no more than the bound, and a server that holds the
+// connection open after the bytes that count is not waited for.
 std::size_t KeepBody(char* data, std::size_t size, std::size_t count, void* context) {
     auto& sink = *static_cast<BodySink*>(context);
     const std::size_t length = size * count;
@@ -36,7 +52,8 @@ std::size_t KeepBody(char* data, std::size_t size, std::size_t count, void* cont
     } catch (const std::bad_alloc&) {
         return 0; // an exception must not cross libcurl
     }
-    if (length > room) {
+    if (length > room ||
+        (sink.body.size() == sink.maxBody && !AnnouncedLength(sink.curl, sink.maxBody))) {
         sink.truncated = true;
         return 0;
     }
@@ -70,9 +87,52 @@ bool IsUsablePath(const std::string& path) {
                         [](unsigned char c) { return c <= ' ' || c == 0x7f || c == '#'; });
 }
 
+std::string InBrackets(const std::string& address) {
+    return address.find(':') != std::string::npos ? "[" + address + "]" : address;
+}
+
 std::string Url(const std::string& host, std::uint16_t port, const std::string& path) {
-    const bool isV6 = host.find(':') != std::string::npos;
-    return "http://" + (isV6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + path;
+    return "http://" + InBrackets(host) + ":" + std::to_string(port) + path;
+}
+
+std::chrono::milliseconds Remaining(Deadline deadline) {
+    return std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                        std::chrono::steady_clock::now());
+}
+
+// Looks a host name up with the bounded resolver and answers the addresses for libcurl's
+// CURLOPT_RESOLVE ("host:port:address,..."), so that libcurl never starts a lookup of its
+// own: it joins its resolver thread when a transfer is cancelled, which would hold a stop
+// for as long as the name server takes. A numeric host needs no entry.
+bool ResolveForCurl(const std::string& host, std::uint16_t port, const HttpGetOptions& options,
+                    Deadline deadline, const CStopWaker& stop, SlistHandle& entries,
+                    std::string& error) {
+    if (IsNumericAddress(host)) {
+        return true;
+    }
+    std::vector<std::string> addresses;
+    const CHostResolver::Result result =
+        CHostResolver(options.nameServers)
+            .Resolve(host, std::max(Remaining(deadline), std::chrono::milliseconds(0)), addresses,
+                     error, &stop);
+    if (result == CHostResolver::Result::Stopped) {
+        error = "stopped";
+        return false;
+    }
+    if (result != CHostResolver::Result::Resolved) {
+        error = "cannot look up " + host + ": " + error;
+        return false;
+    }
+    std::string entry = host + ":" + std::to_string(port) + ":";
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        entry += (i == 0 ? "" : ",") + InBrackets(addresses[i]);
+    }
+    entries.reset(curl_slist_append(nullptr, entry.c_str()));
+    if (entries == nullptr) {
+        error = "cannot hand the addresses of " + host + " to libcurl";
+        return false;
+    }
+    return true;
 }
 
 template <typename Value>
@@ -85,12 +145,13 @@ bool SetOption(CURL* curl, CURLoption option, Value value, std::string& error) {
     return true;
 }
 
-bool SetUp(CURL* curl, const std::string& url, long timeoutMs, BodySink& sink, char* errorBuffer,
-           std::string& error) {
+bool SetUp(CURL* curl, const std::string& url, long timeoutMs, curl_slist* addresses,
+           BodySink& sink, char* errorBuffer, std::string& error) {
     // An empty proxy and "*" for the exceptions: the environment's proxy variables are
     // ignored, the request always goes straight to the server.
     return SetOption(curl, CURLOPT_ERRORBUFFER, errorBuffer, error) &&
            SetOption(curl, CURLOPT_URL, url.c_str(), error) &&
+           SetOption(curl, CURLOPT_RESOLVE, addresses, error) &&
            SetOption(curl, CURLOPT_PROTOCOLS_STR, "http", error) &&
            SetOption(curl, CURLOPT_PROXY, "", error) &&
            SetOption(curl, CURLOPT_NOPROXY, "*", error) &&
@@ -160,17 +221,51 @@ bool Perform(CURL* curl, const std::stop_token& stop, CURLcode& code, std::strin
     return false;
 }
 
+// What the transfer left: a response, or why there is none. The body bytes held when the
+// time ran out are a response too.
+bool TakeResponse(CURL* curl, CURLcode code, BodySink& sink, const char* errorText,
+                  HttpResponse& response, std::string& error) {
+    const bool cutHere = (code == CURLE_WRITE_ERROR && sink.truncated) ||
+                         (code == CURLE_OPERATION_TIMEDOUT && !sink.body.empty());
+    if (code != CURLE_OK && !cutHere) {
+        error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        return false;
+    }
+    long status = 0;
+    if (const CURLcode info = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        info != CURLE_OK) {
+        error = std::string("no status code: ") + curl_easy_strerror(info);
+        return false;
+    }
+    response.status = status;
+    response.body = std::move(sink.body);
+    response.truncated = sink.truncated || code == CURLE_OPERATION_TIMEDOUT;
+    return true;
+}
+
 } // namespace
 
 bool HttpGet(const std::string& host, std::uint16_t port, const std::string& path,
              std::size_t maxBody, HttpResponse& response, std::string& error,
              std::chrono::milliseconds timeout) {
-    return HttpGet(host, port, path, maxBody, response, error, timeout, std::stop_token());
+    HttpGetOptions options;
+    options.timeout = timeout;
+    return HttpGet(host, port, path, maxBody, response, error, options);
 }
 
 bool HttpGet(const std::string& host, std::uint16_t port, const std::string& path,
              std::size_t maxBody, HttpResponse& response, std::string& error,
              std::chrono::milliseconds timeout, const std::stop_token& stop) {
+    HttpGetOptions options;
+    options.timeout = timeout;
+    options.stop = stop;
+    return HttpGet(host, port, path, maxBody, response, error, options);
+}
+
+bool HttpGet(const std::string& host, std::uint16_t port, const std::string& path,
+             std::size_t maxBody, HttpResponse& response, std::string& error,
+             const HttpGetOptions& options) {
+    const Deadline deadline = std::chrono::steady_clock::now() + options.timeout;
     const std::string bareHost = WithoutBrackets(host);
     if (!IsUsableHost(bareHost) || !IsUsablePath(path)) {
         error = "not a usable host and path for an HTTP request";
@@ -180,39 +275,33 @@ bool HttpGet(const std::string& host, std::uint16_t port, const std::string& pat
         error = std::string("cannot initialise libcurl: ") + curl_easy_strerror(code);
         return false;
     }
+    const std::string url = Url(bareHost, port, path);
+    const CStopWaker stop(options.stop);
+    SlistHandle addresses(nullptr, &curl_slist_free_all);
+    if (!ResolveForCurl(bareHost, port, options, deadline, stop, addresses, error)) {
+        error = "GET " + url + ": " + error;
+        return false;
+    }
     const EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
     if (curl == nullptr) {
         error = "cannot create an HTTP request";
         return false;
     }
-    const std::string url = Url(bareHost, port, path);
     // libcurl takes 0 for no limit at all; the shortest bound it knows is 1 ms.
-    const long timeoutMs = std::max<long>(1, static_cast<long>(timeout.count()));
+    const long timeoutMs = std::max<long>(1, static_cast<long>(Remaining(deadline).count()));
     BodySink sink;
+    sink.curl = curl.get();
     sink.maxBody = maxBody;
     std::array<char, CURL_ERROR_SIZE> errorBuffer{};
-    if (!SetUp(curl.get(), url, timeoutMs, sink, errorBuffer.data(), error)) {
+    if (!SetUp(curl.get(), url, timeoutMs, addresses.get(), sink, errorBuffer.data(), error)) {
         return false;
     }
     CURLcode code = CURLE_OK;
-    if (!Perform(curl.get(), stop, code, error)) {
+    if (!Perform(curl.get(), options.stop, code, error) ||
+        !TakeResponse(curl.get(), code, sink, errorBuffer.data(), response, error)) {
         error = "GET " + url + ": " + error;
         return false;
     }
-    if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && sink.truncated)) {
-        error = "GET " + url + ": " +
-                (errorBuffer[0] != '\0' ? errorBuffer.data() : curl_easy_strerror(code));
-        return false;
-    }
-    long status = 0;
-    if (const CURLcode info = curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-        info != CURLE_OK) {
-        error = "GET " + url + ": no status code: " + curl_easy_strerror(info);
-        return false;
-    }
-    response.status = status;
-    response.body = std::move(sink.body);
-    response.truncated = sink.truncated;
     return true;
 }
 

@@ -3,13 +3,17 @@
 #include "FakePopup.h"
 #include "platform/GbkCodec.h"
 #include "platform/HttpGet.h"
+#include "platform/StopWaker.h"
+#include "platform/UdpSocket.h"
 #include "tests/support/GatewaydSite.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/TlsTestServer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <stop_token>
 
 namespace {
 
@@ -207,6 +211,26 @@ TEST_F(Feed, StopEndsADownloadThatWaitsForAnAnswer) {
     ASSERT_TRUE(feed.Start());
     ASSERT_NE(silent.ReadOneRequest(std::chrono::seconds(30)), "");
     feed.Stop();
+    EXPECT_NE(feed.LastError().find("stopped"), std::string::npos) << feed.LastError();
+    EXPECT_EQ(m_popup.ForbiddenCalls(), 0);
+}
+
+TEST_F(Feed, StopEndsALookupThatWaitsForTheNameServer) {
+    platform::CUdpSocket nameServer; // takes the queries and never answers
+    ASSERT_TRUE(nameServer.Open() && nameServer.Bind("127.0.0.1", 0));
+    gateway::GatewayServer server = s_server;
+    server.host = "gateway.unanswered.test";
+    m_popup.ForbidCalls();
+    CVORNNotification feed(server, m_popup, CVORNNotification::kPeriod, std::chrono::minutes(10),
+                           {"127.0.0.1:" + std::to_string(nameServer.LocalPort())});
+    ASSERT_TRUE(feed.Start());
+    const platform::CStopWaker never{std::stop_token()};
+    ASSERT_EQ(platform::WaitReadable(nameServer.Fd(), std::chrono::seconds(20), never),
+              platform::WaitResult::Ready);
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    feed.Stop();
+    // A safety net far above "at once" and far below the name server's retries.
+    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(10));
     EXPECT_NE(feed.LastError().find("stopped"), std::string::npos) << feed.LastError();
     EXPECT_EQ(m_popup.ForbiddenCalls(), 0);
 }

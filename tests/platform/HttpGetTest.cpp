@@ -1,14 +1,21 @@
 #include "platform/HttpGet.h"
 
+#include "platform/StopWaker.h"
+#include "platform/UdpSocket.h"
 #include "tests/support/GatewaydSite.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/TlsTestServer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
+#include <stop_token>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -195,5 +202,120 @@ TEST(HttpGetFailure, GivesAOneLineReasonAndLeavesTheResponseAlone) {
         EXPECT_EQ(response.body, "before") << c.name;
     }
 }
+
+// --- Host names, and servers that hold the connection open -------------------------------
+
+// A name server on loopback that takes the queries and never answers.
+class CSilentNameServer {
+public:
+    CSilentNameServer() { EXPECT_TRUE(m_socket.Open() && m_socket.Bind("127.0.0.1", 0)); }
+
+    std::vector<std::string> Address() const {
+        return {"127.0.0.1:" + std::to_string(m_socket.LocalPort())};
+    }
+
+    // Waits, bounded, until a query has arrived.
+    bool WaitUntilAsked() const {
+        const platform::CStopWaker never{std::stop_token()};
+        return platform::WaitReadable(m_socket.Fd(), std::chrono::seconds(20), never) ==
+               platform::WaitResult::Ready;
+    }
+
+private:
+    platform::CUdpSocket m_socket;
+};
+
+TEST_F(HttpGet, LooksHostNamesUpItself) {
+    s_site->PublishAnnouncements("<message-list/>");
+    // localhost comes from /etc/hosts: the silent name server is never needed.
+    const CSilentNameServer nameServer;
+    platform::HttpResponse response;
+    std::string error;
+    ASSERT_TRUE(platform::HttpGet("localhost", s_site->Port(), kAnnouncementPath, 4096, response,
+                                  error, {std::chrono::seconds(20), {}, nameServer.Address()}))
+        << error;
+    EXPECT_EQ(response.body, "<message-list/>");
+}
+
+TEST(HttpGetLookup, IsBoundedByTheTimeOut) {
+    const CSilentNameServer nameServer;
+    platform::HttpResponse response;
+    std::string error;
+    EXPECT_FALSE(platform::HttpGet("gateway.unanswered.test", 80, "/", 4096, response, error,
+                                   {std::chrono::milliseconds(300), {}, nameServer.Address()}));
+    EXPECT_NE(error.find("cannot look up gateway.unanswered.test"), std::string::npos) << error;
+    EXPECT_TRUE(nameServer.WaitUntilAsked());
+}
+
+TEST(HttpGetStop, EndsALookupThatWaitsForTheNameServer) {
+    const CSilentNameServer nameServer;
+    std::stop_source stop;
+    bool received = true;
+    std::string error;
+    std::thread client([&] {
+        platform::HttpResponse response;
+        received =
+            platform::HttpGet("gateway.unanswered.test", 80, "/", 4096, response, error,
+                              {std::chrono::seconds(60), stop.get_token(), nameServer.Address()});
+    });
+    EXPECT_TRUE(nameServer.WaitUntilAsked());
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    stop.request_stop();
+    client.join();
+    EXPECT_FALSE(received);
+    EXPECT_NE(error.find("stopped"), std::string::npos) << error;
+    // A safety net far above "at once" and far below the time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(10));
+}
+
+struct HeldOpenCase {
+    const char* name;
+    std::string answer; // sent at once; the connection then stays open
+    std::chrono::milliseconds timeout;
+    std::string body;
+};
+
+void PrintTo(const HeldOpenCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class HttpGetHeldOpen : public testing::TestWithParam<HeldOpenCase> {};
+
+TEST_P(HttpGetHeldOpen, KeepsWhatArrived) {
+    const HeldOpenCase& row = GetParam();
+    CSilentListener server;
+    bool received = false;
+    platform::HttpResponse response;
+    std::string error;
+    std::thread client([&] {
+        received = platform::HttpGet("127.0.0.1", server.Port(), kAnnouncementPath, 4096, response,
+                                     error, row.timeout);
+    });
+    EXPECT_NE(server.ReadOneRequest(std::chrono::seconds(20)), "");
+    EXPECT_TRUE(server.Send(row.answer));
+    // The client goes first, while the server still holds the connection open.
+    EXPECT_TRUE(server.WaitForClientClose(std::chrono::seconds(30)));
+    client.join();
+    ASSERT_TRUE(received) << error;
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, row.body);
+    EXPECT_TRUE(response.truncated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HttpGetHeldOpen,
+    testing::Values(
+        // Reading ends at the bound: the time-out is never waited for.
+        HeldOpenCase{"BoundReachedOfALongerBody",
+                     "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + AllBytes(4096),
+                     std::chrono::minutes(2), AllBytes(4096)},
+        HeldOpenCase{"BoundReachedWithoutLength",
+                     "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + AllBytes(4096),
+                     std::chrono::minutes(2), AllBytes(4096)},
+        // The end of the body is never seen: what arrived counts once the time is out.
+        HeldOpenCase{"WholeDocumentWithoutLength",
+                     "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n<message-list/>",
+                     std::chrono::milliseconds(500), "<message-list/>"}),
+    [](const testing::TestParamInfo<HeldOpenCase>& info) { return info.param.name; });
 
 } // namespace

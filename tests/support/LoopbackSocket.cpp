@@ -89,4 +89,28 @@ std::string CSilentListener::ReadOneRequest(std::chrono::milliseconds wait) {
     return received;
 }
 
+bool CSilentListener::Send(const std::string& bytes) {
+    std::size_t sent = 0;
+    while (m_connection >= 0 && sent < bytes.size()) {
+        const ssize_t wrote =
+            send(m_connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (wrote <= 0) {
+            return false;
+        }
+        sent += static_cast<std::size_t>(wrote);
+    }
+    return m_connection >= 0;
+}
+
+bool CSilentListener::WaitForClientClose(std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (m_connection >= 0 && WaitReadable(m_connection, deadline)) {
+        std::array<char, 1024> chunk{};
+        if (recv(m_connection, chunk.data(), chunk.size(), 0) <= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace testsupport

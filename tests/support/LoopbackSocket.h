@@ -29,6 +29,14 @@ public:
     // without a word, until Hangup or the end of the listener.
     std::string ReadOneRequest(std::chrono::milliseconds wait);
 
+    // Sends bytes on the connection that ReadOneRequest took, which then stays open; false
+    // when they cannot all be sent.
+    bool Send(const std::string& bytes);
+
+    // Waits, bounded by wait, until the client has closed the connection that
+    // ReadOneRequest took; false when it is still open by then.
+    bool WaitForClientClose(std::chrono::milliseconds wait);
+
     // Closes the connection that ReadOneRequest took, if any.
     void Hangup();
 
