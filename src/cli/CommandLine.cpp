@@ -8,6 +8,7 @@
 #include "cli/KeepCommand.h"
 #include "cli/ReportCommand.h"
 #include "cli/WatchCommand.h"
+#include "platform/HostResolver.h"
 
 #include <algorithm>
 #include <charconv>
@@ -74,20 +75,26 @@ std::optional<std::uint16_t> ParsePort(std::string_view text) {
     return static_cast<std::uint16_t>(port);
 }
 
-// Splits HOST[:PORT]; an IPv6 address is written in brackets.
+// Splits HOST[:PORT]; an IPv6 address is written in brackets, which the host leaves off.
 bool ParseGateway(std::string_view text, GlobalOptions& options) {
     size_t hostEnd = text.size();
+    std::string_view host;
     if (text.starts_with('[')) {
         hostEnd = text.find(']');
         if (hostEnd == std::string_view::npos) {
             return false;
         }
+        host = text.substr(1, hostEnd - 1);
         ++hostEnd;
-    } else if (const size_t colon = text.find(':'); colon != std::string_view::npos) {
-        hostEnd = colon;
+        if (host.find(':') == std::string_view::npos ||
+            !platform::IsNumericAddress(std::string(host))) {
+            return false;
+        }
+    } else {
+        hostEnd = std::min(text.find(':'), text.size());
+        host = text.substr(0, hostEnd);
     }
-    const std::string_view host = text.substr(0, hostEnd);
-    if (host.empty() || host == "[]") {
+    if (host.empty()) {
         return false;
     }
     options.gatewayHost = std::string(host);

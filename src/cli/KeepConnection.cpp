@@ -9,6 +9,7 @@
 #include "platform/StopSignals.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 
 namespace cli {
@@ -37,9 +38,31 @@ int CKeepConnection::Run(config::CVORNConfig& settings, bool stay) {
     if (!RegisterProbes(m_context, settings, m_watchDog, m_reach)) {
         return kExitNoServers;
     }
-    if (const int code = m_client.Connect(); code != gateway::RESULT_OK) {
-        return m_context.FailGbk(-code, m_client.GetMessage());
+    // The first stop signal ends whatever exchange runs and the keeping; a second one ends
+    // the last disconnect too.
+    std::atomic<int> received{0};
+    std::stop_source lastStop;
+    const std::jthread watcher([&](const std::stop_token& cancel) {
+        received = signals.Wait(cancel);
+        m_stop.request_stop();
+        if (received > 0 && signals.Wait(cancel) > 0) {
+            lastStop.request_stop();
+        }
+    });
+    m_client.SetStop(m_stop.get_token());
+    const int code = m_client.Connect();
+    if (!m_stop.stop_requested()) {
+        if (code != gateway::RESULT_OK) {
+            return m_context.FailGbk(-code, m_client.GetMessage());
+        }
+        KeepUntilStopped();
     }
+    m_client.SetStop(lastStop.get_token());
+    const int status = Finish(stay);
+    return received > 0 ? status : m_context.Fail(kExitFailed, "cannot wait for the stop signals");
+}
+
+void CKeepConnection::KeepUntilStopped() {
     m_context.PrintRows(gateway::ConnectedStatusRows(m_client.GetResult()));
     m_policy.Connected();
     // Without a system bus a resume is not seen; the heartbeat still sees the drop. Once it
@@ -50,13 +73,14 @@ int CKeepConnection::Run(config::CVORNConfig& settings, bool stay) {
         m_context.Fail(0, "warning: not every heartbeat probe could start");
     }
     m_driver = std::jthread([this](const std::stop_token& stop) { Drive(stop); });
-    const bool waited = signals.Wait() > 0;
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, m_stop.get_token(), [] { return false; });
+    }
     m_driver.request_stop();
     m_driver.join();
     m_resume.Stop();
     m_watchDog.Stop();
-    const int status = Finish(stay);
-    return waited ? status : m_context.Fail(kExitFailed, "cannot wait for the stop signals");
 }
 
 void CKeepConnection::OnReachChanged() {
@@ -112,6 +136,10 @@ void CKeepConnection::Attempt(bool disconnectAll, std::unique_lock<std::mutex>& 
     lock.unlock();
     const int code = gateway::Reconnect(m_client, disconnectAll);
     lock.lock();
+    // A stop ended the attempt: nothing more to schedule or to say.
+    if (m_stop.stop_requested()) {
+        return;
+    }
     m_policy.AttemptEnded(code, Clock::now());
     ReportAttempt(code);
 }

@@ -32,9 +32,10 @@ public:
     CKeepConnection(const CCommandContext& context, gateway::CQELVORNClient& client);
 
     // Connects and keeps the connection until SIGINT or SIGTERM, then disconnects unless
-    // stay. Answers the exit status: connect's for a first connect that fails, kExitNoServers
-    // when the settings name no usable heartbeat server, kExitDisconnectFailed when the last
-    // disconnect failed, the connect status of the refusal that stopped the reconnects, 0
+    // stay. A stop signal ends any exchange at once, the first connect's too; a second one
+    // ends the last disconnect. Answers the exit status: connect's for a first connect that fails,
+    // kExitNoServers when the settings name no usable heartbeat server, kExitDisconnectFailed when
+    // the last disconnect failed, the connect status of the refusal that stopped the reconnects, 0
     // otherwise. Call once, from the main thread, before other threads are started.
     int Run(config::CVORNConfig& settings, bool stay);
 
@@ -42,6 +43,8 @@ private:
     using Clock = heartbeat::ReconnectClock;
 
     bool RegisterServers(config::CVORNConfig& settings);
+    // Watches and reconnects until the stop.
+    void KeepUntilStopped();
     void OnReachChanged();
     void OnResumed();
     void Drive(const std::stop_token& stop);
@@ -60,6 +63,7 @@ private:
     int m_printedReach = 0;
     int m_stopStatus = 0;
     heartbeat::CReconnectPolicy m_policy;
+    std::stop_source m_stop; // asked to stop by the first stop signal
 
     // The threads' owners last, so that they stop before what they use goes.
     heartbeat::CReachState m_reach;

@@ -1,6 +1,10 @@
 #include "platform/StopSignals.h"
 
+#include "platform/StopWaker.h"
+
 #include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,9 +17,15 @@ CStopSignals::CStopSignals() {
     sigaddset(&m_signals, SIGINT);
     sigaddset(&m_signals, SIGTERM);
     m_held = pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous) == 0;
+    if (m_held) {
+        m_fd = signalfd(-1, &m_signals, SFD_CLOEXEC | SFD_NONBLOCK);
+    }
 }
 
 CStopSignals::~CStopSignals() {
+    if (m_fd >= 0) {
+        close(m_fd);
+    }
     if (m_held) {
         pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
     }
@@ -46,6 +56,33 @@ int CStopSignals::WaitFor(std::chrono::milliseconds limit) {
         }
         if (errno != EINTR) {
             break;
+        }
+    }
+    return -1;
+}
+
+int CStopSignals::Wait(const std::stop_token& cancel) {
+    const CStopWaker waker(cancel);
+    while (m_fd >= 0) {
+        switch (WaitReadable(m_fd, std::chrono::hours(1), waker)) {
+        case WaitResult::Ready: {
+            signalfd_siginfo received{};
+            const ssize_t got = read(m_fd, &received, sizeof received);
+            if (got == sizeof received) {
+                return static_cast<int>(received.ssi_signo);
+            }
+            // Taken by another wait meanwhile: wait for the next.
+            if (got >= 0 || (errno != EAGAIN && errno != EINTR)) {
+                return -1;
+            }
+            break;
+        }
+        case WaitResult::TimedOut:
+            break;
+        case WaitResult::Stopped:
+            return 0;
+        case WaitResult::Failed:
+            return -1;
         }
     }
     return -1;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <stop_token>
 
 namespace platform {
 
@@ -22,6 +23,10 @@ public:
     // As Wait, but for limit at most; answers 0 when it passed first.
     int WaitFor(std::chrono::milliseconds limit);
 
+    // As Wait, but answers 0 at once when cancel is asked to stop first; for a thread that
+    // turns the signals into a stop request while another thread works.
+    int Wait(const std::stop_token& cancel);
+
     // False when the signals could not be held back; the waits then fail at once.
     bool IsHeld() const { return m_held; }
 
@@ -29,6 +34,7 @@ private:
     sigset_t m_signals{};
     sigset_t m_previous{};
     bool m_held = false;
+    int m_fd = -1; // a signalfd of the held signals, for the waits that a cancel ends
 };
 
 } // namespace platform

@@ -60,6 +60,13 @@ TEST(Options, GlobalOptionsMayFollowTheCommand) {
     EXPECT_EQ(parse.Gateway().GetAction(), CGatewayCommand::Action::Disconnect);
 }
 
+TEST(Options, GatewayMayBeABracketedAddressWithPort) {
+    const Parse parse("--gateway [fe80::1:2]:6000 disconnect -u bob");
+    ASSERT_EQ(parse.parsed.error, "");
+    EXPECT_EQ(parse.commandLine.Global().gatewayHost, "fe80::1:2");
+    EXPECT_EQ(parse.commandLine.Global().gatewayPort, 6000);
+}
+
 TEST(Options, DefaultsToTheFreeRangeAndTheTerminalForThePassword) {
     const Parse parse("disconnect -u bob");
     ASSERT_EQ(parse.parsed.error, "");
@@ -72,7 +79,7 @@ TEST(Options, DefaultsToTheFreeRangeAndTheTerminalForThePassword) {
 TEST(Options, GatewayMayBeABracketedAddressWithoutPort) {
     const Parse parse("--gateway [::1] disconnect-all -u bob --password-stdin");
     ASSERT_EQ(parse.parsed.error, "");
-    EXPECT_EQ(parse.commandLine.Global().gatewayHost, "[::1]");
+    EXPECT_EQ(parse.commandLine.Global().gatewayHost, "::1");
     EXPECT_FALSE(parse.commandLine.Global().gatewayPort.has_value());
     EXPECT_EQ(parse.Gateway().GetAction(), CGatewayCommand::Action::DisconnectAll);
     EXPECT_EQ(parse.Options().passwordSource, cli::PasswordSource::Stdin);
@@ -249,6 +256,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"--gateway :5428 connect -u a",
                   "--gateway wants HOST or HOST:PORT, not \":5428\"", kTop},
         UsageCase{"--gateway [::1 connect -u a", "--gateway wants HOST or HOST:PORT, not \"[::1\"",
-                  kTop}));
+                  kTop},
+        UsageCase{"--gateway [gw.test]:1 connect -u a",
+                  "--gateway wants HOST or HOST:PORT, not \"[gw.test]:1\"", kTop},
+        UsageCase{"--gateway [::1]x connect -u a",
+                  "--gateway wants HOST or HOST:PORT, not \"[::1]x\"", kTop}));
 
 } // namespace

@@ -488,7 +488,7 @@ protected:
         return testsupport::RunProgram(VORNCTL_PATH, Arguments(command), "", m_scratch.Path());
     }
 
-    const gatewayd::Credentials m_credentials = gatewayd::IssueCredentials("127.0.0.1");
+    const gatewayd::Credentials m_credentials = gatewayd::IssueCredentials({"127.0.0.1"});
     CTempFolder m_folder;
     CTempFolder m_scratch;
     std::unique_ptr<testsupport::CTlsTestServer> m_server;

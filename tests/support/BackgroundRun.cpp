@@ -66,6 +66,10 @@ std::optional<int> CBackgroundRun::Stop(int signal) {
     return WEXITSTATUS(*status);
 }
 
+bool CBackgroundRun::Signal(int signal) const {
+    return kill(m_pid, signal) == 0;
+}
+
 std::string CBackgroundRun::Out() const {
     return ReadFile(m_out);
 }

@@ -30,6 +30,9 @@ public:
     // Sends signal and answers the exit code; nothing when it did not end normally.
     std::optional<int> Stop(int signal);
 
+    // Sends signal and goes on.
+    bool Signal(int signal) const;
+
     std::string Out() const;
     std::string Err() const;
 
