@@ -77,7 +77,7 @@ std::optional<std::uint16_t> ParsePort(std::string_view text) {
 
 // Splits HOST[:PORT]; an IPv6 address is written in brackets, which the host leaves off.
 bool ParseGateway(std::string_view text, GlobalOptions& options) {
-    size_t hostEnd = text.size();
+    size_t hostEnd = 0;
     std::string_view host;
     if (text.starts_with('[')) {
         hostEnd = text.find(']');

@@ -254,7 +254,7 @@ TEST_P(TransportUntrusted, EveryOperationIsRefusedBeforeAnyRequestByte) {
     const UntrustedCase& row = GetParam();
     const gatewayd::Credentials issued = gatewayd::IssueCredentials(row.certificateNames);
     CTlsTestServer server(issued.serverCertificatePem, issued.serverKeyPem,
-                                {ConnectionScript::Answer(kConnectAnswer)});
+                          {ConnectionScript::Answer(kConnectAnswer)});
     const testsupport::CTempFile trustFile(
         row.signedByTrustedAuthority ? issued.caCertificatePem : m_credentials.caCertificatePem);
     CQELOpenSSLVORNClient client(gateway::GatewayServer{row.host, server.Port()}, m_messageBox,
@@ -279,24 +279,23 @@ TEST_P(TransportUntrusted, EveryOperationIsRefusedBeforeAnyRequestByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Certificates, TransportUntrusted,
-    testing::Values(UntrustedCase{"ForeignAuthority",
-                                  {kHost},
-                                  false,
-                                  kHost,
-                                  20,
-                                  "unable to get local issuer certificate"},
-                    UntrustedCase{"OtherHostName",
-                                  {"evil.example"},
-                                  true,
-                                  "localhost",
-                                  62,
-                                  "the server's certificate does not name localhost"},
-                    UntrustedCase{"OtherAddress",
-                                  {"evil.example", "127.0.0.2"},
-                                  true,
-                                  kHost,
-                                  64,
-                                  "the server's certificate does not name 127.0.0.1"}),
+    // Both authorities have the same name: the chain ends at the trusted one, which did not
+    // sign the certificate.
+    testing::Values(
+        UntrustedCase{
+            "ForeignAuthority", {kHost}, false, kHost, 7, "certificate signature failure"},
+        UntrustedCase{"OtherHostName",
+                      {"evil.example"},
+                      true,
+                      "localhost",
+                      62,
+                      "the server's certificate does not name localhost"},
+        UntrustedCase{"OtherAddress",
+                      {"evil.example", "127.0.0.2"},
+                      true,
+                      kHost,
+                      64,
+                      "the server's certificate does not name 127.0.0.1"}),
     [](const testing::TestParamInfo<UntrustedCase>& info) { return info.param.name; });
 
 TEST_F(TransportTest, SendsTheHostNameButNoAddressAsTheServerName) {
