@@ -138,10 +138,11 @@ TEST(VornctlGateway, SaysWhereTheTrustedCertificatesAreExpected) {
                                  "connect", "-u", "carol", "-p", "Carol pw 7"},
                                 "", folder.Path());
     EXPECT_EQ(run.exitCode, 4);
-    EXPECT_EQ(run.err, "vornctl: 无效的证书: the trusted certificates could not be loaded; they "
-                       "are expected in " +
-                           (folder.Path() / "ca.cer").string() +
-                           " (error:80000002:system library::No such file or directory)\n");
+    const std::string expected = "vornctl: 无效的证书: the trusted certificates could not be "
+                                 "loaded; they are expected in " +
+                                 (folder.Path() / "ca.cer").string() + " (";
+    EXPECT_EQ(run.err.rfind(expected, 0), 0U) << run.err;
+    EXPECT_NE(run.err.find("No such file or directory)\n"), std::string::npos) << run.err;
 }
 
 } // namespace

@@ -158,7 +158,9 @@ TEST_F(VornctlTest, WithoutATrustedCertificateNothingIsSent) {
     const ProgramRun run =
         Vornctl({"connect", "-u", "carol", "-p", "Carol pw 7"}, "", "untrusting");
     EXPECT_EQ(run.exitCode, 4);
-    EXPECT_EQ(run.err.rfind("vornctl: 无效的证书 errorcode=", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("vornctl: 无效的证书: the trusted certificates could not be loaded", 0),
+              0u)
+        << run.err;
 }
 
 struct FailureCase {
