@@ -59,7 +59,7 @@ CToolLauncher::CToolLauncher(std::filesystem::path folder,
 
 std::filesystem::path CToolLauncher::FindScript(Tool tool) const {
     for (const std::filesystem::path& folder : {m_folder, m_installed}) {
-        const std::filesystem::path script = std::filesystem::absolute(folder / ScriptName(tool));
+        std::filesystem::path script = std::filesystem::absolute(folder / ScriptName(tool));
         std::error_code missing;
         if (std::filesystem::is_regular_file(script, missing)) {
             return script;
