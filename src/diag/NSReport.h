@@ -16,7 +16,9 @@ namespace diag {
 // list, route table, proxy settings, network port state), in UTF-8 with LF line ends. Every
 // fact comes from one query of the network state; a writer whose query fails writes nothing
 // of its own and is reported through the message box, and the report goes on with the
-// next. Values the system does not know are left out, their labels stay.
+// next; the box says why. A query that read only part of its facts has the rest written
+// and the box says what was left out. Values the system does not know are left out, their
+// labels stay; control characters in the system's texts are written escaped ("\x1b").
 class CNSReport {
 public:
     static constexpr const char* kFileName = "nsr.txt";
@@ -47,19 +49,21 @@ public:
     std::filesystem::path ReportPath() const { return m_folder / kFileName; }
 
 private:
-    // Each writer appends its part to file and answers 0 or -1.
-    int WriteTitle(std::string& file);
-    int WriteTime(std::string& file);
-    int WriteCommonConfig(std::string& file);
-    int WriteInterfaces(std::string& file);
-    int WriteArpTable(std::string& file);
-    int WriteInterfaceList(std::string& file);
-    int WriteRouteTable(std::string& file);
-    int WriteProxyConfig(std::string& file);
-    int WritePortState(std::string& file);
+    // Each writer appends its part to file and answers 0 or -1; why says what could not be
+    // read, also when the writer answers 0 with part of its facts.
+    int WriteTitle(std::string& file, std::string& why);
+    int WriteTime(std::string& file, std::string& why);
+    int WriteCommonConfig(std::string& file, std::string& why);
+    int WriteInterfaces(std::string& file, std::string& why);
+    int WriteArpTable(std::string& file, std::string& why);
+    int WriteInterfaceList(std::string& file, std::string& why);
+    int WriteRouteTable(std::string& file, std::string& why);
+    int WriteProxyConfig(std::string& file, std::string& why);
+    int WritePortState(std::string& file, std::string& why);
 
-    // The record lines of one adapter's interface; nothing when it cannot be read.
-    void WriteInterfaceRecord(int index, std::string& file);
+    // The record lines of one adapter's interface; nothing when it cannot be read, and why
+    // then says so unless it holds an earlier reason.
+    void WriteInterfaceRecord(int index, std::string& file, std::string& why);
 
     const platform::CNetworkState& m_state;
     platform::CMessageBox& m_messageBox;

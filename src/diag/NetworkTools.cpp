@@ -52,8 +52,21 @@ std::vector<std::string> SplitParameters(std::string_view text) {
 }
 
 CToolLauncher::CToolLauncher(std::filesystem::path folder,
-                             std::optional<platform::TerminalEmulator> terminal)
-    : m_folder(std::move(folder)), m_terminal(std::move(terminal)) {}
+                             std::optional<platform::TerminalEmulator> terminal,
+                             std::filesystem::path installed)
+    : m_folder(std::move(folder)), m_terminal(std::move(terminal)),
+      m_installed(std::move(installed)) {}
+
+std::filesystem::path CToolLauncher::FindScript(Tool tool) const {
+    for (const std::filesystem::path& folder : {m_folder, m_installed}) {
+        std::filesystem::path script = std::filesystem::absolute(folder / ScriptName(tool));
+        std::error_code missing;
+        if (std::filesystem::is_regular_file(script, missing)) {
+            return script;
+        }
+    }
+    return {};
+}
 
 bool CToolLauncher::Launch(Tool tool, std::string_view gbkParameters, std::string& error) const {
     const platform::ConvertedText parameters = platform::GbkToUtf8(gbkParameters);
@@ -61,11 +74,10 @@ bool CToolLauncher::Launch(Tool tool, std::string_view gbkParameters, std::strin
         error = "the target is not GBK text: " + parameters.error;
         return false;
     }
-    // An absolute path: the terminal may start the command in a folder of its own.
-    const std::filesystem::path script = std::filesystem::absolute(m_folder / ScriptName(tool));
-    std::error_code missing;
-    if (!std::filesystem::is_regular_file(script, missing)) {
-        error = "the script " + script.string() + " is not installed";
+    const std::filesystem::path script = FindScript(tool);
+    if (script.empty()) {
+        error = std::string("the script ") + ScriptName(tool) + " is not installed in " +
+                std::filesystem::absolute(m_folder).string() + " nor in " + m_installed.string();
         return false;
     }
     const std::optional<platform::TerminalEmulator> terminal =

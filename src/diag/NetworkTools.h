@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/TerminalEmulator.h"
+#include "platform/WorkingDirectory.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -31,22 +32,32 @@ std::string PingParameters(std::string_view host, bool continuous);
 // is ever interpreted. An empty or blank text gives no arguments.
 std::vector<std::string> SplitParameters(std::string_view text);
 
-// Starts the tools' scripts from a folder (the working directory) in a terminal emulator.
+// Starts the tools' scripts in a terminal emulator: the script in a folder (the working
+// directory), else the installation's (which a working directory of the user's choosing
+// need not hold, as it need not hold the settings).
 class CToolLauncher {
 public:
     // terminal: the emulator to use; nothing looks for the desktop's one at each launch.
-    explicit CToolLauncher(std::filesystem::path folder,
-                           std::optional<platform::TerminalEmulator> terminal = std::nullopt);
+    // installed: where the installation's scripts lie.
+    explicit CToolLauncher(
+        std::filesystem::path folder,
+        std::optional<platform::TerminalEmulator> terminal = std::nullopt,
+        std::filesystem::path installed = platform::CWorkingDirectory().InstalledFolder());
 
     // Starts tool's script with the GBK parameter text as its arguments (converted to the
     // terminal's UTF-8) and does not wait for it. Answers false with a one-line English
-    // reason when the text is not GBK, the script is missing, no terminal emulator is
-    // installed or it could not be started.
+    // reason when the text is not GBK, the script is in neither folder, no terminal
+    // emulator is installed or it could not be started.
     bool Launch(Tool tool, std::string_view gbkParameters, std::string& error) const;
 
 private:
+    // The tool's script, absolute (the terminal may start in a folder of its own); empty
+    // when neither folder holds it.
+    std::filesystem::path FindScript(Tool tool) const;
+
     std::filesystem::path m_folder;
     std::optional<platform::TerminalEmulator> m_terminal;
+    std::filesystem::path m_installed;
 };
 
 } // namespace diag

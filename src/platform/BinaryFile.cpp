@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -125,18 +127,17 @@ bool WriteThroughNamedFile(const std::filesystem::path& path, std::string_view c
     return RenameOver(temporary, path);
 }
 
-} // namespace
-
-ReadFileStatus ReadFileUpTo(const std::filesystem::path& path, std::size_t maxBytes,
-                            std::string& contents) {
+// Reads path from its start until its end or limit bytes, whichever comes first.
+ReadFileStatus ReadPrefix(const std::filesystem::path& path, std::size_t limit,
+                          std::string& contents) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return ReadFileStatus::CannotOpen;
     }
     std::string bytes;
     char buffer[8192];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+    while (bytes.size() < limit) {
+        const ssize_t got = read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -148,13 +149,43 @@ ReadFileStatus ReadFileUpTo(const std::filesystem::path& path, std::size_t maxBy
             break;
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > maxBytes) {
-            close(fd);
-            errno = EFBIG;
-            return ReadFileStatus::TooLarge;
-        }
     }
     close(fd);
+    contents = std::move(bytes);
+    return ReadFileStatus::Ok;
+}
+
+// One byte past maxBytes tells whether there is more.
+std::size_t PastLimit(std::size_t maxBytes) {
+    return maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
+}
+
+} // namespace
+
+ReadFileStatus ReadFileUpTo(const std::filesystem::path& path, std::size_t maxBytes,
+                            std::string& contents) {
+    std::string bytes;
+    const ReadFileStatus status = ReadPrefix(path, PastLimit(maxBytes), bytes);
+    if (status != ReadFileStatus::Ok) {
+        return status;
+    }
+    if (bytes.size() > maxBytes) {
+        errno = EFBIG;
+        return ReadFileStatus::TooLarge;
+    }
+    contents = std::move(bytes);
+    return ReadFileStatus::Ok;
+}
+
+ReadFileStatus ReadFileHead(const std::filesystem::path& path, std::size_t maxBytes,
+                            std::string& contents, bool& whole) {
+    std::string bytes;
+    const ReadFileStatus status = ReadPrefix(path, PastLimit(maxBytes), bytes);
+    if (status != ReadFileStatus::Ok) {
+        return status;
+    }
+    whole = bytes.size() <= maxBytes;
+    bytes.resize(std::min(bytes.size(), maxBytes));
     contents = std::move(bytes);
     return ReadFileStatus::Ok;
 }

@@ -22,6 +22,11 @@ enum class ReadFileStatus {
 ReadFileStatus ReadFileUpTo(const std::filesystem::path& path, std::size_t maxBytes,
                             std::string& contents);
 
+// Reads path into contents up to its first maxBytes bytes; whole tells whether that was all
+// of it. Never TooLarge; otherwise as ReadFileUpTo.
+ReadFileStatus ReadFileHead(const std::filesystem::path& path, std::size_t maxBytes,
+                            std::string& contents, bool& whole);
+
 // Replaces path with a file holding exactly contents and the permission bits mode: the
 // bytes go to a new unnamed file in the same folder, are flushed to the disk, and the file
 // is then named and renamed over path. Whatever happens, path holds either its old or its

@@ -4,11 +4,13 @@
 
 #include <map>
 #include <set>
+#include <string>
 
 namespace platform {
 
 // A machine of the test's choosing: every query answers what the test put into the public
-// tables, in the order it put them, except the queries it has set to fail.
+// tables, in the order it put them, except the queries it has set to fail; a query given a
+// note in leftOut answers its table and says that note was left out.
 class CFixedNetworkState final : public CNetworkState {
 public:
     enum class Query {
@@ -33,6 +35,7 @@ public:
     std::vector<TcpRow> tcp;
     std::vector<Endpoint> udp;
     std::set<Query> failing;
+    std::map<Query, std::string> leftOut;
 
     bool ReadCommonConfig(CommonConfig& config, std::string& error) const override;
     bool ReadAdapters(std::vector<AdapterInfo>& rows, std::string& error) const override;
@@ -53,6 +56,9 @@ private:
             return false;
         }
         out = value;
+        if (const auto note = leftOut.find(query); note != leftOut.end()) {
+            error = note->second;
+        }
         return true;
     }
 };

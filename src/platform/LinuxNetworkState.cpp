@@ -12,6 +12,7 @@
 #include "platform/SysfsInterface.h"
 
 #include <arpa/inet.h>
+#include <linux/neighbour.h>
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <unistd.h>
@@ -27,37 +28,21 @@ namespace platform {
 namespace {
 
 constexpr const char* kResolverConfig = "/etc/resolv.conf";
-constexpr std::size_t kMaxResolverBytes = std::size_t{64} << 10;
 
-bool ReadResolverConfig(ResolverConfig& config, std::string& error) {
-    std::string text;
-    switch (ReadFileUpTo(kResolverConfig, kMaxResolverBytes, text)) {
-    case ReadFileStatus::Ok:
-        config = ParseResolverConfig(text);
-        return true;
-    case ReadFileStatus::CannotOpen:
-        // Without the file the resolver asks the local host and knows no domain.
-        if (errno == ENOENT) {
-            config = {};
-            return true;
-        }
-        break;
-    default:
-        break;
-    }
-    error = std::string("cannot read ") + kResolverConfig + ": " +
-            std::generic_category().message(errno);
-    return false;
-}
-
-// The first default route through each interface, in the kernel's order.
+// The gateway of the first default route through each interface, in the kernel's order.
 std::string GatewayOf(const std::vector<RouteEntry>& routes, int index) {
     for (const RouteEntry& route : routes) {
-        if (route.prefixLength == 0 && route.interfaceIndex == index && route.gateway != 0) {
-            return Ipv4Text(route.gateway);
+        if (route.prefixLength == 0 && route.interfaceIndex == index && route.HasGateway()) {
+            return route.gateway != 0 ? Ipv4Text(route.gateway) : route.ipv6Gateway;
         }
     }
     return {};
+}
+
+// ip neigh leaves out the entries of addresses that need no resolution (the loopback's
+// 0.0.0.0, the multicast entries of tunnels): NUD_NOARP and no other state.
+bool ShownByIpNeigh(const NeighbourEntry& neighbour) {
+    return neighbour.state != NUD_NOARP;
 }
 
 AdapterInfo AdapterOf(const LinkEntry& link, const std::vector<AddressEntry>& addresses,
@@ -89,13 +74,16 @@ auto AddressKey(std::uint32_t address) {
 } // namespace
 
 bool CLinuxNetworkState::ReadCommonConfig(CommonConfig& config, std::string& error) const {
+    // The kernel's longest name and the terminating zero.
     char host[HOST_NAME_MAX + 1] = {};
-    if (gethostname(host, sizeof host - 1) != 0) {
+    if (gethostname(host, sizeof host) != 0) {
         error = std::string("cannot read the host name: ") + std::generic_category().message(errno);
         return false;
     }
     ResolverConfig resolver;
-    if (!ReadResolverConfig(resolver, error)) {
+    std::string leftOut;
+    if (!ReadResolverConfig(kResolverConfig, resolver, leftOut)) {
+        error = leftOut;
         return false;
     }
     CommonConfig read;
@@ -107,6 +95,9 @@ bool CLinuxNetworkState::ReadCommonConfig(CommonConfig& config, std::string& err
     }
     read.dnsServers = std::move(resolver.nameServers);
     config = std::move(read);
+    if (!leftOut.empty()) {
+        error = leftOut;
+    }
     return true;
 }
 
@@ -152,6 +143,9 @@ bool CLinuxNetworkState::ReadArpTable(std::vector<ArpRow>& rows, std::string& er
     std::vector<ArpRow> read;
     read.reserve(neighbours.size());
     for (const NeighbourEntry& neighbour : neighbours) {
+        if (!ShownByIpNeigh(neighbour)) {
+            continue;
+        }
         ArpRow row;
         row.address = neighbour.address;
         row.hardwareAddress.bytes = neighbour.hardwareAddress;
@@ -189,8 +183,8 @@ bool CLinuxNetworkState::ReadRouteTable(std::vector<RouteRow>& rows, std::string
     read.reserve(routes.size());
     for (const RouteEntry& route : routes) {
         read.push_back({route.destination, MaskOf(route.prefixLength), route.gateway,
-                        route.interfaceIndex, ReportRouteType(route.type, route.gateway != 0),
-                        ReportRouteProtocol(route.protocol)});
+                        route.interfaceIndex, ReportRouteType(route.type, route.HasGateway()),
+                        ReportRouteProtocol(route.protocol), route.ipv6Gateway});
     }
     rows = std::move(read);
     return true;

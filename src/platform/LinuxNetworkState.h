@@ -8,8 +8,9 @@ namespace platform {
 // host name (gethostname) and the resolver configuration (/etc/resolv.conf; its domain,
 // else the host name's part after the first dot, as the resolver itself decides);
 // interfaces and IPv4 addresses, routes and neighbours over rtnetlink; interface records
-// and descriptions from sysfs; sockets from /proc/net/tcp and /proc/net/udp; the proxy from
-// the process's environment.
+// and descriptions from sysfs; sockets from /proc/net/tcp and /proc/net/udp, with the IPv4
+// traffic of dual-stack IPv6 sockets from sock_diag; the proxy from the process's
+// environment. The ARP table leaves out the entries that ip neigh does not show (NOARP).
 //
 // An adapter counts as assigned dynamically when its first IPv4 address is not
 // IFA_F_PERMANENT, that is it carries the lifetime of a lease (systemd-networkd,

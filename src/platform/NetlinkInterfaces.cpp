@@ -12,12 +12,13 @@
 namespace platform {
 namespace {
 
-Conversion ToLinkEntry(rtnl_link* link, LinkEntry& entry, std::string& error) {
+bool ToLinkEntry(rtnl_link* link, std::vector<LinkEntry>& entries, std::string& error) {
+    LinkEntry entry;
     entry.index = rtnl_link_get_ifindex(link);
     const char* name = rtnl_link_get_name(link);
     if (name == nullptr) {
         error = "the kernel listed an interface without a name";
-        return Conversion::Fail;
+        return false;
     }
     entry.name = name;
     entry.arphrd = static_cast<std::uint16_t>(rtnl_link_get_arptype(link));
@@ -27,23 +28,26 @@ Conversion ToLinkEntry(rtnl_link* link, LinkEntry& entry, std::string& error) {
     if (!HardwareOf(rtnl_link_get_addr(link), entry.hardwareAddress.bytes,
                     entry.hardwareAddress.length)) {
         error = "the kernel listed an interface whose hardware address is too long";
-        return Conversion::Fail;
+        return false;
     }
-    return Conversion::Keep;
+    entries.push_back(std::move(entry));
+    return true;
 }
 
-Conversion ToAddressEntry(rtnl_addr* address, AddressEntry& entry, std::string& error) {
+bool ToAddressEntry(rtnl_addr* address, std::vector<AddressEntry>& entries, std::string& error) {
     if (rtnl_addr_get_family(address) != AF_INET) {
-        return Conversion::Skip;
+        return true;
     }
+    AddressEntry entry;
     entry.interfaceIndex = rtnl_addr_get_ifindex(address);
     entry.prefixLength = static_cast<std::uint8_t>(rtnl_addr_get_prefixlen(address));
     entry.permanent = (rtnl_addr_get_flags(address) & IFA_F_PERMANENT) != 0;
     if (!Ipv4Of(rtnl_addr_get_local(address), entry.address)) {
         error = "the kernel listed an IPv4 address that is not IPv4";
-        return Conversion::Fail;
+        return false;
     }
-    return Conversion::Keep;
+    entries.push_back(entry);
+    return true;
 }
 
 } // namespace

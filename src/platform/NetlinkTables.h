@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NetworkState.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,18 +15,21 @@ namespace platform {
 struct RouteEntry {
     std::uint32_t destination = 0; // network byte order
     std::uint8_t prefixLength = 0;
-    std::uint32_t gateway = 0; // 0 when the route has no next hop
-    int interfaceIndex = 0;    // of the first next hop; 0 when the route names none
+    std::uint32_t gateway = 0; // 0 when the next hop is no IPv4 gateway
+    int interfaceIndex = 0;    // of the next hop; 0 when the route names none
     std::uint8_t type = 0;     // RTN_* of <linux/rtnetlink.h>
     std::uint8_t protocol = 0; // RTPROT_*
     std::uint32_t metric = 0;
+    std::string ipv6Gateway{}; // an IPv6 gateway of an IPv4 route (via inet6) as text; else empty
+
+    bool HasGateway() const { return gateway != 0 || !ipv6Gateway.empty(); }
 
     friend bool operator==(const RouteEntry&, const RouteEntry&) = default;
 };
 
 struct NeighbourEntry {
     int interfaceIndex = 0;
-    std::array<std::uint8_t, 8> hardwareAddress{};
+    std::array<std::uint8_t, kMaxHardwareLength> hardwareAddress{};
     std::size_t hardwareLength = 0; // 0 when the entry has no hardware address
     std::uint32_t address = 0;      // network byte order
     std::uint16_t state = 0;        // NUD_* of <linux/neighbour.h>
@@ -33,9 +38,9 @@ struct NeighbourEntry {
 };
 
 // Every IPv4 route of the main routing table, in the order the kernel lists them; a
-// multipath route shows its first next hop. On false routes is untouched and error holds a
-// one-line English reason. Reads the calling thread's network namespace; safe to call from
-// any thread.
+// multipath route gives an entry for each of its next hops, in its order. On false routes is
+// untouched and error holds a one-line English reason. Reads the calling thread's network
+// namespace; safe to call from any thread.
 bool ReadRoutes(std::vector<RouteEntry>& routes, std::string& error);
 
 // Every IPv4 neighbour entry, in the order the kernel lists them; as ReadRoutes.

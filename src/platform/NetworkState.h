@@ -21,8 +21,12 @@ struct CommonConfig {
     std::vector<std::string> dnsServers; // address texts, in the resolver's order
 };
 
+// The longest hardware address Linux knows (MAX_ADDR_LEN): InfiniBand has 20 bytes, IPv6
+// tunnels 16.
+inline constexpr std::size_t kMaxHardwareLength = 32;
+
 struct HardwareAddress {
-    std::array<std::uint8_t, 8> bytes{};
+    std::array<std::uint8_t, kMaxHardwareLength> bytes{};
     std::size_t length = 0; // 0 when the interface has none
 
     friend bool operator==(const HardwareAddress&, const HardwareAddress&) = default;
@@ -75,8 +79,9 @@ struct RouteRow {
     std::uint32_t mask = 0;
     std::uint32_t nextHop = 0;
     int interfaceIndex = 0;
-    int type = 0;     // the report's route type
-    int protocol = 0; // the report's route protocol
+    int type = 0;              // the report's route type
+    int protocol = 0;          // the report's route protocol
+    std::string nextHopText{}; // a next hop that is not IPv4 (an IPv6 gateway); else empty
 };
 
 struct ProxySetting {
@@ -103,7 +108,10 @@ struct TcpRow {
 
 // Where the report's facts come from: the running system, or a test's fixture machine.
 // Each query answers true with its rows, or false with a one-line English reason in error
-// and its output untouched. Tables come in the order the report writes them.
+// and its output untouched. A query that could read only part of what it was asked answers
+// true with that part and says in error what it left out; error is left alone otherwise.
+// Texts are the system's own bytes, control characters and all. Tables come in the order
+// the report writes them.
 class CNetworkState {
 public:
     virtual ~CNetworkState() = default;
@@ -116,7 +124,7 @@ public:
     virtual bool ReadArpTable(std::vector<ArpRow>& rows, std::string& error) const = 0;
     // Sorted by index.
     virtual bool ReadInterfaceList(std::vector<InterfaceRow>& rows, std::string& error) const = 0;
-    // In the system's order.
+    // In the system's order; a route with several next hops gives a row for each.
     virtual bool ReadRouteTable(std::vector<RouteRow>& rows, std::string& error) const = 0;
     virtual bool ReadProxySetting(ProxySetting& setting, std::string& error) const = 0;
     // Sorted by local, then remote endpoint.

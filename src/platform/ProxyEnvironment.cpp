@@ -19,12 +19,16 @@ std::string Variable(const EnvironmentLookup& lookup, const char* lower, const c
 std::string WithoutCredentials(std::string_view proxy) {
     const std::size_t scheme = proxy.find("://");
     const std::size_t authority = scheme == std::string_view::npos ? 0 : scheme + 3;
-    const std::size_t path = std::min(proxy.find('/', authority), proxy.size());
-    const std::size_t at = proxy.substr(0, path).rfind('@');
-    if (at == std::string_view::npos || at < authority) {
-        return std::string(proxy);
+    // A password may hold '/', '?' or '#' unescaped: all up to the last '@' goes, as leaving
+    // out too much is better than showing a password.
+    const std::size_t at = proxy.rfind('@');
+    std::string_view rest = proxy.substr(authority);
+    if (at != std::string_view::npos && at >= authority) {
+        rest = proxy.substr(at + 1);
     }
-    return std::string(proxy.substr(0, authority)) + std::string(proxy.substr(at + 1));
+    // A query or fragment may carry a token.
+    rest = rest.substr(0, std::min(rest.find_first_of("?#"), rest.size()));
+    return std::string(proxy.substr(0, authority)) + std::string(rest);
 }
 
 ProxySetting ProxyFromEnvironment(const EnvironmentLookup& lookup) {

@@ -19,7 +19,8 @@ using EnvironmentLookup = std::function<const char*(const char* name)>;
 // proxy address are left out, since the report is meant to be shown to others.
 ProxySetting ProxyFromEnvironment(const EnvironmentLookup& lookup);
 
-// A proxy address without the "user:password@" part of its authority.
+// A proxy address without the "user:password@" part of its authority (everything up to its
+// last '@') and without its query and fragment.
 std::string WithoutCredentials(std::string_view proxy);
 
 } // namespace platform

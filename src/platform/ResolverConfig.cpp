@@ -1,6 +1,10 @@
 #include "platform/ResolverConfig.h"
 
+#include "platform/BinaryFile.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 namespace platform {
 namespace {
@@ -40,6 +44,35 @@ ResolverConfig ParseResolverConfig(std::string_view text) {
         }
     }
     return config;
+}
+
+bool ReadResolverConfig(const std::filesystem::path& path, ResolverConfig& config,
+                        std::string& error) {
+    std::string text;
+    bool whole = true;
+    switch (ReadFileHead(path, kMaxResolverBytes, text, whole)) {
+    case ReadFileStatus::Ok:
+        break;
+    case ReadFileStatus::CannotOpen:
+        if (errno == ENOENT) {
+            config = {};
+            return true;
+        }
+        [[fallthrough]];
+    default:
+        error = "cannot read " + path.string() + ": " + std::generic_category().message(errno);
+        return false;
+    }
+    if (!whole) {
+        // A line cut at the limit could name a wrong server.
+        const std::size_t lastLineEnd = text.rfind('\n');
+        text.resize(lastLineEnd == std::string::npos ? 0 : lastLineEnd + 1);
+        const std::string limit = std::to_string(kMaxResolverBytes >> 10) + " KiB";
+        error =
+            path.string() + " is longer than " + limit + "; only its first " + limit + " were read";
+    }
+    config = ParseResolverConfig(text);
+    return true;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,5 +17,16 @@ struct ResolverConfig {
 // comments from ';' or '#' at the start of a line. Unknown lines are passed over, as the
 // resolver does.
 ResolverConfig ParseResolverConfig(std::string_view text);
+
+// The largest part of a resolver configuration that is read.
+inline constexpr std::size_t kMaxResolverBytes = std::size_t{64} << 10;
+
+// Reads and parses the resolver configuration at path. A missing file is an empty one (the
+// resolver then asks the local host and knows no domain). Of a file longer than
+// kMaxResolverBytes the whole lines within that size are read, and error says that the
+// rest was left out. False with the reason when the file cannot be read; config is
+// untouched then.
+bool ReadResolverConfig(const std::filesystem::path& path, ResolverConfig& config,
+                        std::string& error);
 
 } // namespace platform

@@ -4,10 +4,12 @@
 #include "platform/ReportCodes.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -70,6 +72,42 @@ bool ReadTable(const char* path, std::vector<SocketLine>& lines, std::string& er
     return true;
 }
 
+// The sockets of the IPv4 table at path and the IPv4 view of the IPv6 sockets of
+// protocol; as ReadTcpSockets.
+bool ReadIpv4Sockets(const char* path, int protocol, std::vector<SocketLine>& lines,
+                     std::string& error) {
+    std::vector<SocketLine> read;
+    if (!ReadTable(path, read, error)) {
+        return false;
+    }
+    std::vector<Ipv6Socket> ipv6;
+    if (!ReadIpv6Sockets(protocol, ipv6, error)) {
+        error = "the IPv4 traffic of IPv6 sockets is left out: " + error;
+    }
+    for (const Ipv6Socket& socket : ipv6) {
+        if (SocketLine line; Ipv4View(socket, line)) {
+            read.push_back(line);
+        }
+    }
+    lines = std::move(read);
+    return true;
+}
+
+// The IPv4 address of an IPv4-mapped one, in network byte order.
+bool MappedIpv4(const std::array<std::uint8_t, 16>& address, std::uint32_t& ipv4) {
+    static constexpr std::array<std::uint8_t, 12> kMappedPrefix = {0, 0, 0, 0, 0,    0,
+                                                                   0, 0, 0, 0, 0xFF, 0xFF};
+    if (!std::equal(kMappedPrefix.begin(), kMappedPrefix.end(), address.begin())) {
+        return false;
+    }
+    std::memcpy(&ipv4, address.data() + kMappedPrefix.size(), sizeof ipv4);
+    return true;
+}
+
+bool IsWildcard(const std::array<std::uint8_t, 16>& address) {
+    return std::all_of(address.begin(), address.end(), [](std::uint8_t byte) { return byte == 0; });
+}
+
 } // namespace
 
 bool ParseSocketTable(std::string_view text, std::vector<SocketLine>& lines, std::string& error) {
@@ -94,9 +132,26 @@ bool ParseSocketTable(std::string_view text, std::vector<SocketLine>& lines, std
     return true;
 }
 
+bool Ipv4View(const Ipv6Socket& socket, SocketLine& line) {
+    SocketLine view;
+    view.local.port = socket.localPort;
+    view.remote.port = socket.remotePort;
+    view.state = socket.state;
+    const bool mapped =
+        MappedIpv4(socket.localAddress, view.local.address) &&
+        (MappedIpv4(socket.remoteAddress, view.remote.address) || IsWildcard(socket.remoteAddress));
+    const bool dualStackWildcard =
+        !socket.v6Only && IsWildcard(socket.localAddress) && IsWildcard(socket.remoteAddress);
+    if (!mapped && !dualStackWildcard) {
+        return false;
+    }
+    line = view;
+    return true;
+}
+
 bool ReadTcpSockets(std::vector<TcpRow>& rows, std::string& error) {
     std::vector<SocketLine> lines;
-    if (!ReadTable("/proc/thread-self/net/tcp", lines, error)) {
+    if (!ReadIpv4Sockets("/proc/thread-self/net/tcp", IPPROTO_TCP, lines, error)) {
         return false;
     }
     std::vector<TcpRow> read;
@@ -114,7 +169,7 @@ bool ReadTcpSockets(std::vector<TcpRow>& rows, std::string& error) {
 
 bool ReadUdpSockets(std::vector<Endpoint>& rows, std::string& error) {
     std::vector<SocketLine> lines;
-    if (!ReadTable("/proc/thread-self/net/udp", lines, error)) {
+    if (!ReadIpv4Sockets("/proc/thread-self/net/udp", IPPROTO_UDP, lines, error)) {
         return false;
     }
     std::vector<Endpoint> read;

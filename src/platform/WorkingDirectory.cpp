@@ -111,8 +111,12 @@ CWorkingDirectory::CWorkingDirectory(const std::filesystem::path& programDirecto
     }
 }
 
+std::filesystem::path CWorkingDirectory::InstalledFolder() const {
+    return m_installation.empty() ? m_programDirectory : m_installation;
+}
+
 std::filesystem::path CWorkingDirectory::InstalledConfig() const {
-    return (m_installation.empty() ? m_programDirectory : m_installation) / "config.xml";
+    return InstalledFolder() / "config.xml";
 }
 
 std::filesystem::path CWorkingDirectory::UserFolder() const {

@@ -32,8 +32,11 @@ public:
     // The installation's shared files; empty when the program runs from a build tree.
     const std::filesystem::path& Installation() const { return m_installation; }
 
-    // The settings document the installation ships: in the installation, or beside the
-    // program in a build tree.
+    // Where the installation's files lie: its shared folder, or the program's folder in a
+    // build tree.
+    std::filesystem::path InstalledFolder() const;
+
+    // The settings document the installation ships, in InstalledFolder.
     std::filesystem::path InstalledConfig() const;
 
     // $XDG_DATA_HOME/vornclient; empty when there is no absolute home folder.

@@ -67,6 +67,7 @@ CFixedNetworkState FixtureMachine() {
         {0, 0, Ipv4("10.1.2.1"), 2, 4, 3},
         {Ipv4("10.1.2.0"), Ipv4("255.255.255.0"), 0, 2, 3, 2},
         {Ipv4("10.8.0.0"), Ipv4("255.255.0.0"), Ipv4("10.8.0.1"), 5, 4, 0},
+        {Ipv4("10.4.0.0"), Ipv4("255.255.0.0"), 0, 2, 4, 10006, "fe80::1"},
     };
     machine.tcp = {
         {{0, 22}, {0, 0}, 2},
@@ -164,6 +165,7 @@ constexpr std::string_view kRoutes =
     "\t缺省路由\t\t\t10.1.2.1\t2\t间接路由\t网管静态路由\n"
     "\t10.1.2.0\t255.255.255.0\t0.0.0.0\t2\t直接路由\t本地接口\n"
     "\t10.8.0.0\t255.255.0.0\t10.8.0.1\t5\t间接路由\n"
+    "\t10.4.0.0\t255.255.0.0\tfe80::1\t2\t间接路由\t静态路由\n"
     "\n";
 
 constexpr std::string_view kDirectProxy = "六、IE代理设置\n"
@@ -189,6 +191,10 @@ std::string Joined(std::initializer_list<std::string_view> parts) {
     }
     return text;
 }
+
+// The wireless adapter of the fixture machine has no interface record.
+constexpr const char* kRecordWarning =
+    "Fail to Report Interfaces: the fixture machine has no interface 7";
 
 std::string WholeFixtureReport() {
     return Joined({kTitleAndTime, kCommon, kInterfaces, kArp, kInterfaceList, kRoutes, kDirectProxy,
@@ -229,7 +235,7 @@ TEST(NSReport, WritesTheFixtureMachineExactlyAndOpensIt) {
     ReportRun run;
     ASSERT_EQ(run.Run(FixtureMachine()), 0);
     EXPECT_EQ(run.File(), WholeFixtureReport());
-    EXPECT_TRUE(run.Messages().empty());
+    EXPECT_EQ(run.Messages(), std::vector<std::string>{kRecordWarning});
     ASSERT_EQ(run.opened.size(), 1u);
     EXPECT_EQ(run.opened[0], run.folder / "nsr.txt");
 }
@@ -288,16 +294,36 @@ void PrintTo(const FailureCase& failure, std::ostream* out) {
     *out << failure.message;
 }
 
+// The boxes of a report whose writer with failure says why, in the writers' order.
+std::vector<std::string> Warnings(const FailureCase& failure, std::string_view why) {
+    const std::string own = std::string(failure.message) + ": " + std::string(why);
+    if (failure.query == Query::Adapters) {
+        return {own};
+    }
+    const bool beforeInterfaces = failure.query == Query::CommonConfig;
+    return beforeInterfaces ? std::vector<std::string>{own, kRecordWarning}
+                            : std::vector<std::string>{kRecordWarning, own};
+}
+
 class NSReportFailure : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(NSReportFailure, SaysWhichPartFailedAndWritesTheRest) {
+TEST_P(NSReportFailure, SaysWhichPartFailedAndWhyAndWritesTheRest) {
     CFixedNetworkState machine = FixtureMachine();
     machine.failing.insert(GetParam().query);
     ReportRun run;
     ASSERT_EQ(run.Run(machine), 0);
-    EXPECT_EQ(run.Messages(), std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(run.Messages(), Warnings(GetParam(), "the fixture machine fails this query"));
     EXPECT_EQ(run.File(), GetParam().expected);
     EXPECT_EQ(run.opened.size(), 1u);
+}
+
+TEST_P(NSReportFailure, WritesWhatAPartialQueryReadAndSaysWhatItLeftOut) {
+    CFixedNetworkState machine = FixtureMachine();
+    machine.leftOut[GetParam().query] = "part \x1b[31mleft\nout";
+    ReportRun run;
+    ASSERT_EQ(run.Run(machine), 0);
+    EXPECT_EQ(run.Messages(), Warnings(GetParam(), "part \\x1b[31mleft\\x0aout"));
+    EXPECT_EQ(run.File(), WholeFixtureReport());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -335,7 +361,9 @@ TEST(NSReport, AnInterfaceRecordThatCannotBeReadLeavesOnlyItsRecordOut) {
     const std::string file = run.File();
     EXPECT_EQ(file.find("接口号"), std::string::npos);
     EXPECT_NE(file.find("\t\tDHCP服务器: \t10.1.2.254\n\t接口2\n"), std::string::npos);
-    EXPECT_TRUE(run.Messages().empty());
+    // The first record that could not be read says why.
+    EXPECT_EQ(run.Messages(), std::vector<std::string>{"Fail to Report Interfaces: the fixture "
+                                                       "machine fails this query"});
 }
 
 TEST(NSReport, AReportFileThatCannotBeOpenedIsSaidAndNotOpened) {
@@ -360,7 +388,7 @@ TEST(NSReport, TheDesktopOpenerHandsTheReportToXdgOpen) {
     ASSERT_EQ(report.Report(), 0);
     EXPECT_EQ(testsupport::ReadWhenWritten(tools / "xdg-open.args"),
               (run.folder / "nsr.txt").string() + "\n");
-    EXPECT_TRUE(run.Messages().empty());
+    EXPECT_EQ(run.Messages(), std::vector<std::string>{kRecordWarning});
 }
 
 TEST(NSReport, TheDesktopOpenerSaysWhenNoEditorCanBeStarted) {
@@ -372,8 +400,9 @@ TEST(NSReport, TheDesktopOpenerSaysWhenNoEditorCanBeStarted) {
                            diag::CNSReport::TextEditor(run.messageBox), FixedTime);
     ASSERT_EQ(report.Report(), 0);
     EXPECT_EQ(run.Messages(),
-              std::vector<std::string>{"Fail to open the report in a text editor: xdg-open is not "
-                                       "installed"});
+              (std::vector<std::string>{kRecordWarning,
+                                        "Fail to open the report in a text editor: xdg-open is "
+                                        "not installed"}));
 }
 
 TEST(NSReport, ReportsOfOneObjectFromTwoThreadsEachWriteTheWholeFile) {
@@ -389,6 +418,54 @@ TEST(NSReport, ReportsOfOneObjectFromTwoThreadsEachWriteTheWholeFile) {
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
     EXPECT_EQ(testsupport::ReadBytes(folder / "nsr.txt"), WholeFixtureReport());
+}
+
+TEST(NSReport, KeepsEveryInterfaceWhateverTheLengthOfItsHardwareAddress) {
+    CFixedNetworkState machine = FixtureMachine();
+    platform::HardwareAddress infiniBand;
+    infiniBand.length = 20;
+    for (std::size_t i = 0; i < infiniBand.length; ++i) {
+        infiniBand.bytes[i] = static_cast<std::uint8_t>(0xA0 + i);
+    }
+    machine.adapters.insert(machine.adapters.begin() + 1,
+                            {9, "ib0", "mlx5_core", infiniBand, "", "", "", false, ""});
+    machine.arp.push_back({Ipv4("10.1.2.11"), infiniBand, 3});
+    ReportRun run;
+    ASSERT_EQ(run.Run(machine), 0);
+    const std::string file = run.File();
+    const std::string address = "A0-A1-A2-A3-A4-A5-A6-A7-A8-A9-AA-AB-AC-AD-AE-AF-B0-B1-B2-B3";
+    EXPECT_NE(file.find("\t接口2\n\t\t标识: \tib0\n\t\t描述: \tmlx5_core\n\t\tMAC地址: \t" +
+                        address + "\n"),
+              std::string::npos)
+        << file;
+    EXPECT_NE(file.find("\t接口4\n\t\t标识: \twlan0\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\t10.1.2.11:" + address + ":动态\n"), std::string::npos) << file;
+}
+
+TEST(NSReport, WritesControlCharactersOfTheSystemsTextsEscaped) {
+    CFixedNetworkState machine = FixtureMachine();
+    machine.common = {"lab\x1b]0;owned\x07", "campus\x7f.example", {"10.0.0.53\r\x1b[2J"}};
+    machine.adapters[0].name = "e\x1bth0";
+    machine.adapters[0].description = "uplink\n\t接口9\x1b[31m";
+    machine.interfaceList[1].description = "uplink\n\t99\tfalse row";
+    machine.proxy = {3, "http://proxy\x1b[8m:3128", "localhost\n\tfake"};
+    ReportRun run;
+    ASSERT_EQ(run.Run(machine), 0);
+    const std::string file = run.File();
+    EXPECT_EQ(file.find('\x1b'), std::string::npos);
+    EXPECT_EQ(file.find('\x07'), std::string::npos);
+    EXPECT_EQ(file.find('\x7f'), std::string::npos);
+    EXPECT_EQ(file.find('\r'), std::string::npos);
+    for (const char* line :
+         {"主机名:\t\tlab\\x1b]0;owned\\x07\n", "域名:\t\tcampus\\x7f.example\n",
+          "\t\t10.0.0.53\\x0d\\x1b[2J\n", "\t\t标识: \te\\x1bth0\n",
+          "\t\t描述: \tuplink\\x0a\\x09接口9\\x1b[31m\n", "\t2\tuplink\\x0a\\x0999\\x09false row\n",
+          "\t代理服务器:\thttp://proxy\\x1b[8m:3128\n",
+          "\t访问下列地址时不用代理服务器:\tlocalhost\\x0a\\x09fake\n"}) {
+        EXPECT_NE(file.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(file.find("\n\t接口9"), std::string::npos);
+    EXPECT_EQ(file.find("\n\t99\t"), std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "diag/NetworkTools.h"
 
 #include "platform/GbkCodec.h"
+#include "platform/WorkingDirectory.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/TempFolder.h"
@@ -128,6 +129,31 @@ TEST_F(ToolLauncher, RefusesWhatItCannotStart) {
     EXPECT_FALSE(broken.Launch(diag::Tool::Tracert, "10.0.0.1", error));
     EXPECT_NE(error.find("cannot start"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(m_folder / "script.args"));
+}
+
+TEST_F(ToolLauncher, FindsTheInstalledScriptWhenTheWorkingDirectoryHasNone) {
+    const CTempFolder workdir;
+    const diag::CToolLauncher launcher(
+        workdir.Path(), platform::TerminalEmulator{m_folder / "terminal", {"-e"}}, m_folder.Path());
+    std::string error;
+    ASSERT_TRUE(launcher.Launch(diag::Tool::Nslookup, "campus.example", error)) << error;
+    EXPECT_EQ(Recorded("terminal.args"),
+              "-e\n" + (m_folder / "nslookup-script.sh").string() + "\ncampus.example\n");
+    // The working directory's own script goes first.
+    testsupport::WriteStandIn(workdir, "ping-script.sh", "own.args");
+    ASSERT_TRUE(launcher.Launch(diag::Tool::Ping, "10.0.0.1", error)) << error;
+    EXPECT_EQ(testsupport::ReadWhenWritten(workdir / "own.args"), "10.0.0.1\n");
+}
+
+TEST(ToolLauncherDefaults, LookInTheFolderOfTheInstallationsFiles) {
+    const CTempFolder empty;
+    const diag::CToolLauncher launcher(empty.Path(),
+                                       platform::TerminalEmulator{empty / "no-terminal", {}});
+    std::string error;
+    EXPECT_FALSE(launcher.Launch(diag::Tool::Ping, "10.0.0.1", error));
+    EXPECT_NE(error.find(" nor in " + platform::CWorkingDirectory().InstalledFolder().string()),
+              std::string::npos)
+        << error;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/NetlinkTables.h"
 
+#include "platform/NetlinkDump.h"
 #include "tests/support/NetworkNamespace.h"
 
 #include <arpa/inet.h>
@@ -7,6 +8,7 @@
 #include <linux/neighbour.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <netlink/addr.h>
 
 #include <algorithm>
 #include <ostream>
@@ -146,5 +148,34 @@ INSTANTIATE_TEST_SUITE_P(States, NeighbourType,
                                          TypeCase{NUD_REACHABLE, 3}, TypeCase{NUD_STALE, 3},
                                          TypeCase{NUD_DELAY, 3}, TypeCase{NUD_PROBE, 3},
                                          TypeCase{NUD_NONE, 1}));
+
+// InfiniBand's 20 bytes, an IPv6 tunnel's 16: up to the 32 bytes Linux allows are read whole.
+TEST(HardwareOf, ReadsAddressesOfEveryLengthLinuxKnows) {
+    for (const std::size_t size :
+         {std::size_t{6}, std::size_t{16}, std::size_t{20}, platform::kMaxHardwareLength}) {
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<std::uint8_t>(0xA0 + i);
+        }
+        nl_addr* address = nl_addr_build(AF_UNSPEC, bytes.data(), bytes.size());
+        ASSERT_NE(address, nullptr);
+        std::array<std::uint8_t, platform::kMaxHardwareLength> read{};
+        std::size_t length = 0;
+        EXPECT_TRUE(platform::HardwareOf(address, read, length)) << size;
+        nl_addr_put(address);
+        EXPECT_EQ(length, size);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), read.begin())) << size;
+    }
+}
+
+TEST(HardwareOf, RefusesWhatDoesNotFit) {
+    const std::array<std::uint8_t, 9> bytes{};
+    nl_addr* address = nl_addr_build(AF_UNSPEC, bytes.data(), bytes.size());
+    ASSERT_NE(address, nullptr);
+    std::array<std::uint8_t, 8> small{};
+    std::size_t length = 3;
+    EXPECT_FALSE(platform::HardwareOf(address, small, length));
+    nl_addr_put(address);
+}
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <linux/rtnetlink.h>
 
 #include <map>
+#include <ostream>
 
 namespace {
 
@@ -42,6 +43,49 @@ TEST(ResolverConfig, AnEmptyFileKnowsNothing) {
     const platform::ResolverConfig config = platform::ParseResolverConfig("");
     EXPECT_TRUE(config.nameServers.empty());
     EXPECT_TRUE(config.domain.empty());
+}
+
+TEST(ResolverConfig, ReadsTheWholeLinesOfTheFirst64KiBOfALongFileAndSaysSo) {
+    const testsupport::CTempFolder folder;
+    std::string text = "nameserver 10.0.0.53\nsearch campus.example\n";
+    while (text.size() < platform::kMaxResolverBytes - 10) {
+        text += "# padding\n";
+    }
+    // The limit cuts "nameserver 10.0.0.99" after "10.0.0.9": no server of that address.
+    text.resize(platform::kMaxResolverBytes - 20);
+    text += "\nnameserver 10.0.0.99\nnameserver 10.0.0.7\n";
+    testsupport::WriteBytes(folder / "resolv.conf", text);
+    platform::ResolverConfig config;
+    std::string error;
+    ASSERT_TRUE(platform::ReadResolverConfig(folder / "resolv.conf", config, error));
+    EXPECT_EQ(config.nameServers, std::vector<std::string>{"10.0.0.53"});
+    EXPECT_EQ(config.domain, "campus.example");
+    EXPECT_EQ(error, (folder / "resolv.conf").string() +
+                         " is longer than 64 KiB; only its first 64 KiB were read");
+}
+
+TEST(ResolverConfig, AFileOfExactly64KiBIsReadWhole) {
+    const testsupport::CTempFolder folder;
+    std::string text(platform::kMaxResolverBytes - 21, '#');
+    text += "\nnameserver 10.0.0.7\n";
+    ASSERT_EQ(text.size(), platform::kMaxResolverBytes);
+    testsupport::WriteBytes(folder / "resolv.conf", text);
+    platform::ResolverConfig config;
+    std::string error;
+    ASSERT_TRUE(platform::ReadResolverConfig(folder / "resolv.conf", config, error));
+    EXPECT_EQ(config.nameServers, std::vector<std::string>{"10.0.0.7"});
+    EXPECT_EQ(error, "");
+}
+
+TEST(ResolverConfig, AMissingFileKnowsNothingAndAFolderCannotBeRead) {
+    const testsupport::CTempFolder folder;
+    platform::ResolverConfig config{{"stale"}, "stale"};
+    std::string error;
+    ASSERT_TRUE(platform::ReadResolverConfig(folder / "missing", config, error));
+    EXPECT_TRUE(config.nameServers.empty());
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(platform::ReadResolverConfig(folder.Path(), config, error));
+    EXPECT_NE(error.find("cannot read " + folder.Path().string()), std::string::npos) << error;
 }
 
 struct ProxyCase {
@@ -84,10 +128,28 @@ INSTANTIATE_TEST_SUITE_P(
         ProxyCase{
             {{"http_proxy", "a:1"}, {"https_proxy", "me@b:2"}}, 3, "http=a:1;https=b:2", ""}));
 
-TEST(ProxyEnvironment, KeepsAnAtSignInThePath) {
-    EXPECT_EQ(platform::WithoutCredentials("http://p:1/x@y"), "http://p:1/x@y");
-    EXPECT_EQ(platform::WithoutCredentials("http://u:p@w@p:1/x@y"), "http://p:1/x@y");
+struct CredentialCase {
+    std::string proxy;
+    std::string shown;
+};
+
+class WithoutCredentials : public testing::TestWithParam<CredentialCase> {};
+
+TEST_P(WithoutCredentials, LeavesNoPasswordOrTokenBehind) {
+    EXPECT_EQ(platform::WithoutCredentials(GetParam().proxy), GetParam().shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Proxies, WithoutCredentials,
+    testing::Values(
+        CredentialCase{"http://proxy.campus:3128", "http://proxy.campus:3128"},
+        CredentialCase{"http://alice:S3cr/et@proxy.campus:3128", "http://proxy.campus:3128"},
+        CredentialCase{"http://alice:pa?s#s@proxy.campus:3128/", "http://proxy.campus:3128/"},
+        CredentialCase{"http://u:p@w@p:1/", "http://p:1/"},
+        CredentialCase{"alice:secret@proxy:3128", "proxy:3128"},
+        CredentialCase{"http://proxy.campus:3128/?token=abc", "http://proxy.campus:3128/"},
+        CredentialCase{"http://alice:x/y@proxy:3128/path?token=abc#frag", "http://proxy:3128/path"},
+        CredentialCase{"socks5://proxy:1080#key", "socks5://proxy:1080"}));
 
 TEST(DhcpLeases, KeyValueLeaseNamesTheServerOfItsAddressOnly) {
     constexpr std::string_view kLease = "# This is private data. Do not parse.\n"
@@ -144,6 +206,55 @@ TEST(SocketTables, ParsesAddressesInMemoryOrderAndPortsInHostOrder) {
     EXPECT_EQ(lines[1].remote, (platform::Endpoint{Ipv4("255.255.255.255"), 65535}));
     EXPECT_EQ(lines[1].state, 1);
 }
+
+struct ViewCase {
+    const char* local;
+    const char* remote;
+    bool v6Only;
+    bool ipv4;
+    platform::Endpoint localView;
+    platform::Endpoint remoteView;
+};
+
+void PrintTo(const ViewCase& view, std::ostream* out) {
+    *out << view.local << " " << view.remote << (view.v6Only ? " v6only" : "");
+}
+
+class Ipv4View : public testing::TestWithParam<ViewCase> {};
+
+TEST_P(Ipv4View, TakesMappedAndDualStackSocketsAsIpv4) {
+    platform::Ipv6Socket socket;
+    ASSERT_EQ(inet_pton(AF_INET6, GetParam().local, socket.localAddress.data()), 1);
+    ASSERT_EQ(inet_pton(AF_INET6, GetParam().remote, socket.remoteAddress.data()), 1);
+    socket.localPort = 8080;
+    socket.remotePort = 51000;
+    socket.state = 1;
+    socket.v6Only = GetParam().v6Only;
+    platform::SocketLine line{{7, 7}, {7, 7}, 9};
+    ASSERT_EQ(platform::Ipv4View(socket, line), GetParam().ipv4);
+    if (GetParam().ipv4) {
+        EXPECT_EQ(line.local, (platform::Endpoint{GetParam().localView.address, 8080}));
+        EXPECT_EQ(line.remote, (platform::Endpoint{GetParam().remoteView.address, 51000}));
+        EXPECT_EQ(line.state, 1);
+    } else {
+        EXPECT_EQ(line.local, (platform::Endpoint{7, 7}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sockets, Ipv4View,
+    testing::Values(ViewCase{"::ffff:10.1.2.3",
+                             "::ffff:10.9.8.7",
+                             true,
+                             true,
+                             {Ipv4("10.1.2.3"), 0},
+                             {Ipv4("10.9.8.7"), 0}},
+                    ViewCase{"::ffff:127.0.0.1", "::", false, true, {Ipv4("127.0.0.1"), 0}, {0, 0}},
+                    ViewCase{"::", "::", false, true, {0, 0}, {0, 0}},
+                    ViewCase{"::", "::", true, false, {}, {}},
+                    ViewCase{"fd00::1", "fd00::2", false, false, {}, {}},
+                    ViewCase{"::1", "::", false, false, {}, {}},
+                    ViewCase{"::ffff:10.1.2.3", "fd00::2", false, false, {}, {}}));
 
 TEST(SocketTables, RefusesALineItDoesNotUnderstand) {
     std::vector<platform::SocketLine> lines = {platform::SocketLine{}};
