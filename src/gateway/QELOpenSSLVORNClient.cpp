@@ -1,5 +1,6 @@
 #include "gateway/QELOpenSSLVORNClient.h"
 
+#include "gateway/TrustFile.h"
 #include "platform/HostResolver.h"
 #include "platform/Process.h"
 #include "resources/StringTable.h"
@@ -81,8 +82,8 @@ CQELOpenSSLVORNClient::CQELOpenSSLVORNClient(GatewayServer server,
         return;
     }
     // Without the trust file every chain fails to verify, which each operation reports.
-    if (SSL_CTX_load_verify_locations(m_pCtx, m_options.trustFile.c_str(), nullptr) != 1) {
-        SetMessage(LibraryErrorText("cannot load the trusted certificates"));
+    if (std::string why; !LoadTrustFile(m_pCtx, m_options.trustFile, why)) {
+        SetMessage("cannot load the trusted certificates: " + why);
     }
     m_pBio = BIO_new_ssl_connect(m_pCtx);
     if (m_pBio == nullptr || BIO_get_ssl(m_pBio, &m_pSsl) != 1 || m_pSsl == nullptr) {
