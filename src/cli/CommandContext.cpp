@@ -40,10 +40,15 @@ gateway::GatewayServer CCommandContext::ChooseServer() {
 }
 
 bool CCommandContext::ToGbk(const std::string& what, const std::string& utf8, std::size_t maxLength,
-                            std::string& gbk) const {
+                            std::string& gbk, Typed typed) const {
     platform::ConvertedText converted = platform::Utf8ToGbk(utf8);
     if (!converted.Ok()) {
-        Fail(kExitUsage, "the " + what + " cannot be sent: " + converted.error);
+        // A character and its place would give part of a password away.
+        const std::string why = typed == Typed::Plain ? converted.error
+                                : platform::IsValidUtf8(utf8)
+                                    ? "it holds a character that GBK cannot hold"
+                                    : "it is not valid UTF-8";
+        Fail(kExitUsage, "the " + what + " cannot be sent: " + why);
         return false;
     }
     if (converted.text.size() > maxLength) {

@@ -47,9 +47,15 @@ public:
     // The gateway server: --gateway over the settings' Server element over the default.
     gateway::GatewayServer ChooseServer();
 
+    // How much a refusal of typed text may say about it.
+    enum class Typed {
+        Plain,  // names the character that GBK lacks and where it stands
+        Secret, // says only that there is one
+    };
+
     // Converts UTF-8 text typed by the user for the server; says why not and answers false.
     bool ToGbk(const std::string& what, const std::string& utf8, std::size_t maxLength,
-               std::string& gbk) const;
+               std::string& gbk, Typed typed = Typed::Plain) const;
 
     // Prints one GBK line on standard output.
     void PrintGbk(std::string_view gbk) const;

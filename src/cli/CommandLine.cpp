@@ -37,7 +37,8 @@ constexpr const char* kFooter = R"(Synopsis:
   keep [-u USER [PASSWORD]] [--range free|paid] [--stay]
 
 Password (one of):
-  -p, --password PASS read it from the command line (visible to other users)
+  -p, --password PASS read it from the command line (others may see it until it
+                      is read, and it stays in the shell's history)
   --password-stdin    read it as one line from standard input
                       without either, it is asked for on the terminal
 
@@ -196,7 +197,8 @@ ParsedCommandLine CCommandLine::Parse(const std::vector<std::string>& arguments)
 }
 
 // The library's words, except where an argument it did not expect is a command or an option
-// the user may have mistyped.
+// the user may have mistyped. A stray argument is not repeated: it is often a password typed
+// without -p.
 std::string CCommandLine::UsageError(const CLI::ParseError& error) const {
     const std::vector<std::string> unexpected = m_app.remaining(true);
     if (dynamic_cast<const CLI::ExtrasError*>(&error) == nullptr || unexpected.empty()) {
@@ -206,7 +208,11 @@ std::string CCommandLine::UsageError(const CLI::ParseError& error) const {
     if (m_app.get_subcommands().empty()) {
         return "unknown command \"" + first + "\"";
     }
-    return (first.starts_with('-') ? "unknown option \"" : "unexpected argument \"") + first + "\"";
+    if (!first.starts_with('-')) {
+        return "unexpected argument";
+    }
+    // An option's name, without a value given with it.
+    return "unknown option \"" + first.substr(0, first.find('=')) + "\"";
 }
 
 } // namespace cli

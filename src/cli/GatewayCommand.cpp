@@ -82,8 +82,8 @@ void CGatewayCommand::AddPasswordOptions(CLI::App& command) {
                     m_options.password = password;
                     m_options.passwordSource = PasswordSource::Argument;
                 },
-                "the password, visible to other users (without it or --password-stdin it is "
-                "asked for on the terminal)")
+                "the password, which others may see until it is read (without it or "
+                "--password-stdin it is asked for on the terminal, the safe ways)")
             ->type_name("PASS");
     command
         .add_flag_callback(
@@ -107,6 +107,12 @@ void CGatewayCommand::Check() {
         throw CLI::ValidationError("a connect without -u uses the default account; give -u "
                                    "USER with a password or --save");
     }
+}
+
+std::string_view CGatewayCommand::CommandLineSecret() const {
+    return m_options.passwordSource == PasswordSource::Argument
+               ? std::string_view(m_options.password)
+               : std::string_view();
 }
 
 int CGatewayCommand::Run(CCommandContext& context) {
@@ -153,7 +159,8 @@ int CGatewayCommand::ChooseAccount(CCommandContext& context, config::UserInfo& a
         std::string gbk;
         if (!context.ToGbk("user name", *m_options.userName, gateway::kMaxUserNameLength, gbk) ||
             !account.username.Assign(gbk) || !ReadPassword(context, password) ||
-            !context.ToGbk("password", password, gateway::kMaxPasswordLength, gbk) ||
+            !context.ToGbk("password", password, gateway::kMaxPasswordLength, gbk,
+                           CCommandContext::Typed::Secret) ||
             !account.password.Assign(gbk)) {
             return kExitUsage;
         }

@@ -40,6 +40,7 @@ public:
 
     CLI::App* Register(CLI::App& parent) override;
     int Run(CCommandContext& context) override;
+    std::string_view CommandLineSecret() const override;
 
     Action GetAction() const { return m_action; }
     const GatewayOptions& Options() const { return m_options; }

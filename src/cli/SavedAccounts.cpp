@@ -12,9 +12,6 @@ namespace {
 // The installation's plain document is read into memory whole, as "config.xml" would be.
 constexpr std::size_t kInstalledConfigLimit = 32767;
 
-// The window's account list holds this many accounts.
-constexpr std::size_t kListedAccounts = 10;
-
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.remove_suffix(1);
@@ -67,7 +64,7 @@ bool CSavedAccounts::LoadAccounts(std::vector<config::UserInfo>& accounts,
         return false;
     }
     // Only the first accounts are offered, as in the window's list.
-    std::vector<config::UserInfo> records(kListedAccounts);
+    std::vector<config::UserInfo> records(config::kListedUsers);
     std::size_t count = 0;
     if (!m_store.GetUserList(records, count)) {
         return Failed("the saved accounts cannot be read (" +

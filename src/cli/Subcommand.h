@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace CLI {
 class App;
 } // namespace CLI
@@ -20,6 +22,10 @@ public:
 
     // Runs the parsed command in the working directory; answers the exit status.
     virtual int Run(CCommandContext& context) = 0;
+
+    // A secret that the parsed command line carried (a password given with -p), to be
+    // hidden from other users' view of the program's arguments; empty when there is none.
+    virtual std::string_view CommandLineSecret() const { return {}; }
 };
 
 } // namespace cli

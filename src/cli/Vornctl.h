@@ -1,8 +1,7 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
-#include <vector>
+#include <span>
 
 namespace cli {
 
@@ -12,8 +11,9 @@ class CVornctl {
 public:
     CVornctl(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
 
-    // Runs the command line (without the program name) and answers the exit status.
-    int Run(const std::vector<std::string>& arguments);
+    // Runs the command line (without the program name) and answers the exit status. A
+    // password given on the command line is overwritten in arguments once it is read.
+    int Run(std::span<char*> arguments);
 
 private:
     std::FILE* m_out;

@@ -1,10 +1,8 @@
 #include "cli/Vornctl.h"
 
 #include <cstdio>
-#include <string>
-#include <vector>
+#include <span>
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return cli::CVornctl(stdout, stderr).Run(arguments);
+    return cli::CVornctl(stdout, stderr).Run(std::span<char*>(argv + 1, argv + argc));
 }

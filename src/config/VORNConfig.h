@@ -13,6 +13,9 @@ namespace config {
 inline constexpr std::size_t kHBSTextSize = 256;
 using HBSText = platform::CFixedText<kHBSTextSize>;
 
+// How many saved accounts the window's list and vornctl read.
+inline constexpr std::size_t kListedUsers = 10;
+
 // What the client remembers between runs: two switches, the saved accounts, the default
 // account and the heartbeat servers. Texts are GBK. Setters change the document in memory
 // only; nothing reaches the disk until Save. One thread at a time may use an object.
@@ -36,7 +39,9 @@ public:
     // longer than a record holds, or holds a character that GBK lacks, is passed over. On
     // false count and records are untouched.
     virtual bool GetUserList(std::span<UserInfo> records, std::size_t& count) = 0;
-    // Removes the account of the same name and appends record as the last account.
+    // Removes the account of the same name and appends record as the last account; when
+    // kListedUsers accounts remain, record goes first instead, so that the account just
+    // saved (and made the default) is among those read.
     virtual bool AddUser(const UserInfo& record) = 0;
     // Removes every saved account.
     virtual bool DeleteAllUsers() = 0;

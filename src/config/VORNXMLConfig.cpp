@@ -146,6 +146,18 @@ void AppendNodeText(const pugi::xml_node& node, std::string& text) {
     }
 }
 
+// A new account goes last, unless the accounts already fill the list that is read: then
+// first, or an account saved as the default would be left out of that list.
+pugi::xml_node AddUserElement(pugi::xml_node& log) {
+    std::size_t count = 0;
+    const pugi::xml_node first = log.child("UserInfo");
+    for (pugi::xml_node user = first; user; user = user.next_sibling("UserInfo")) {
+        ++count;
+    }
+    return count >= kListedUsers ? log.insert_child_before("UserInfo", first)
+                                 : log.append_child("UserInfo");
+}
+
 bool SetNodeText(pugi::xml_node& node, const std::string& text) {
     return node.remove_children() && node.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
@@ -380,7 +392,7 @@ bool CVORNXMLConfig::AddUser(const UserInfo& record) {
         return false;
     }
     pugi::xml_node parent = log.node();
-    pugi::xml_node element = parent.append_child("UserInfo");
+    pugi::xml_node element = AddUserElement(parent);
     if (!CheckResult(element ? DocResult::Ok : Fail(ENOMEM))) {
         return false;
     }

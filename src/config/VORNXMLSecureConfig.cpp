@@ -19,6 +19,7 @@ constexpr const char* kTooLarge = "protected data is too large";
 constexpr mode_t kSealedFileMode = 0600;
 constexpr std::string_view kCannotRead = "\"config\" cannot be read: ";
 constexpr const char* kStartAfresh = "; to start afresh, move it away";
+constexpr const char* kNotRegular = "it is not a regular file";
 
 std::string SystemError(int code) {
     return std::error_code(code, std::generic_category()).message();
@@ -76,6 +77,10 @@ CVORNXMLSecureConfig::FileState CVORNXMLSecureConfig::ReadSealed(std::string& se
         m_szLastError.Assign(kTooLarge);
         SealFailed(kCannotRead, SealFailure::TooLarge);
         return FileState::Unreadable;
+    case platform::ReadFileStatus::NotRegular:
+        RecordError(kLoadFailed);
+        Fail(std::string(kCannotRead) + kNotRegular + kStartAfresh);
+        return FileState::Unreadable;
     case platform::ReadFileStatus::Failed:
         break;
     }
@@ -125,6 +130,10 @@ bool CVORNXMLSecureConfig::TakeLock(platform::CFileLock& lock) {
         return Fail("another program is changing the settings (\"config.lock\" stays locked); "
                     "try again");
     }
+    if (code == EINVAL) {
+        return Fail("the settings cannot be written: \"config.lock\" is not a regular file (a "
+                    "symbolic link, a folder or a pipe); move it away");
+    }
     return Fail("the settings cannot be written: \"config.lock\" cannot be opened: " +
                 SystemError(code));
 }
@@ -137,6 +146,9 @@ bool CVORNXMLSecureConfig::WriteSealed(std::string_view text) {
         m_szLastError.AssignCut(error);
         return SealFailed("the settings cannot be sealed: ", failure);
     }
+    // Under the lock no other save is between naming its new file and renaming it: a hidden
+    // temporary file is left over from a save that was killed, and may hold old passwords.
+    platform::RemoveLeftoverTemporaries(FilePath(kSealedFileName));
     if (!platform::WriteFileAtomically(FilePath(kSealedFileName), sealed, kSealedFileMode)) {
         const int code = errno;
         RecordError(kLoadFailed);
@@ -201,7 +213,9 @@ bool CVORNXMLSecureConfig::ConvertLocked() {
     if (read != platform::ReadFileStatus::Ok) {
         const int code = errno;
         RecordError(kLoadFailed);
-        return Fail("\"config.xml\" cannot be read: " + SystemError(code));
+        return Fail("\"config.xml\" cannot be read: " +
+                    (read == platform::ReadFileStatus::NotRegular ? std::string(kNotRegular)
+                                                                  : SystemError(code)));
     }
     // Sealed, a document that cannot be read would stand in the way of every later start.
     CVORNXMLConfig check;

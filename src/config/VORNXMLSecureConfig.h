@@ -35,13 +35,14 @@ public:
 
     // Replaces the document in memory with the one sealed in "config", and forgets the
     // changes not saved yet. False, with the document kept, when the file is missing (no
-    // message), longer than a sealed block, sealed elsewhere, damaged, or holds no
-    // well-formed document.
+    // message), not a regular file (never waited on), longer than a sealed block, sealed
+    // elsewhere, damaged, or holds no well-formed document.
     bool Load() override;
 
     // Under the lock: reads the current "config" (when there is one), applies the changes
     // made since the last Load or Save, seals the document, followed by one NUL byte, and
-    // replaces "config" with it atomically, readable by its owner only (0600). On false
+    // replaces "config" with it atomically, readable by its owner only (0600), removing the
+    // hidden temporary files ".config.XXXXXX" that a killed save left behind. On false
     // "config" is as it was: when it cannot be read, when the lock cannot be had within the
     // wait, or when the document is refused with "protected data is too large" because it
     // could not be unsealed again.

@@ -1,5 +1,6 @@
 #include "gateway/QELOpenSSLVORNClient.h"
 
+#include "gateway/TrustFile.h"
 #include "platform/GbkCodec.h"
 #include "platform/HostResolver.h"
 #include "platform/Process.h"
@@ -143,7 +144,8 @@ CQELOpenSSLVORNClient::~CQELOpenSSLVORNClient() {
 
 // Without the trusted certificates no server can be verified, so no operation connects.
 void CQELOpenSSLVORNClient::LoadTrustFile() {
-    if (SSL_CTX_load_verify_locations(m_pCtx, m_options.trustFile.c_str(), nullptr) == 1) {
+    std::string why;
+    if (gateway::LoadTrustFile(m_pCtx, m_options.trustFile, why)) {
         return;
     }
     std::error_code ignored;
@@ -151,7 +153,7 @@ void CQELOpenSSLVORNClient::LoadTrustFile() {
     m_setupError = std::string(resources::LoadResString(resources::IDS_INVALID_CERTIFICATE)) +
                    ": the trusted certificates could not be loaded; they are expected in " +
                    platform::Utf8ToGbkForDisplay(where.string()) + " (" +
-                   LibraryErrorText("unreadable") + ")";
+                   platform::Utf8ToGbkForDisplay(why) + ")";
     SetMessage(m_setupError);
 }
 

@@ -61,18 +61,26 @@ bool FillAndSync(int fd, std::string_view contents, mode_t mode) {
     return fchmod(fd, mode) == 0 && WriteAll(fd, contents) && fsync(fd) == 0;
 }
 
+// The letters of a temporary file's random tail, as mkostemp picks them too.
+constexpr std::string_view kLetters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kRandomLetters = 6;
+
+// ".NAME." before the random tail of a temporary file for path.
+std::string TemporaryPrefix(const std::filesystem::path& path) {
+    return "." + path.filename().string() + ".";
+}
+
 // A name for the finished file beside path, unused until the rename a moment later.
 std::string TemporaryName(const std::filesystem::path& path) {
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char random[6] = {};
+    unsigned char random[kRandomLetters] = {};
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
         // Only the uniqueness suffers; linkat refuses a name that exists.
         std::memcpy(random, "vornfl", sizeof random);
     }
-    std::string name = "." + path.filename().string() + ".";
+    std::string name = TemporaryPrefix(path);
     for (const unsigned char byte : random) {
-        name.push_back(kLetters[byte % (sizeof kLetters - 1)]);
+        name.push_back(kLetters[byte % kLetters.size()]);
     }
     return (path.parent_path() / name).string();
 }
@@ -109,8 +117,7 @@ bool UnnamedFilesUnsupported(int error) {
 // process killed midway leaves behind.
 bool WriteThroughNamedFile(const std::filesystem::path& path, std::string_view contents,
                            mode_t mode) {
-    std::string temporary =
-        (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string temporary = (path.parent_path() / (TemporaryPrefix(path) + "XXXXXX")).string();
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -127,12 +134,28 @@ bool WriteThroughNamedFile(const std::filesystem::path& path, std::string_view c
     return RenameOver(temporary, path);
 }
 
+bool IsLeftoverName(std::string_view name, std::string_view prefix) {
+    return name.size() == prefix.size() + kRandomLetters && name.starts_with(prefix) &&
+           name.find_first_not_of(kLetters, prefix.size()) == std::string_view::npos;
+}
+
 // Reads path from its start until its end or limit bytes, whichever comes first.
 ReadFileStatus ReadPrefix(const std::filesystem::path& path, std::size_t limit,
                           std::string& contents) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return ReadFileStatus::CannotOpen;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        CloseKeepingErrno(fd);
+        return ReadFileStatus::Failed;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return ReadFileStatus::NotRegular;
     }
     std::string bytes;
     char buffer[8192];
@@ -207,6 +230,19 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
     const bool linked = LinkWithTemporaryName(fd, path, temporary);
     CloseKeepingErrno(fd);
     return linked && RenameOver(temporary, path);
+}
+
+void RemoveLeftoverTemporaries(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    const std::string prefix = TemporaryPrefix(path);
+    std::error_code code;
+    for (std::filesystem::directory_iterator entry(folder, code), end; !code && entry != end;
+         entry.increment(code)) {
+        // unlink never removes a folder, and removes a link rather than what it names.
+        if (IsLeftoverName(entry->path().filename().string(), prefix)) {
+            unlink(entry->path().c_str());
+        }
+    }
 }
 
 COutputFile::~COutputFile() {

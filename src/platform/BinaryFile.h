@@ -13,12 +13,15 @@ enum class ReadFileStatus {
     Ok,
     CannotOpen, // the file cannot be opened for reading (missing, not permitted)
     TooLarge,   // the file holds more than the bytes allowed
+    NotRegular, // a pipe, a device or a folder stands in the file's place
     Failed,     // the file opened but could not be read
 };
 
-// Reads the whole of path into contents when it holds at most maxBytes bytes; never reads
-// more than one byte past the limit. On anything but Ok, contents is untouched and errno
-// tells why (EFBIG for TooLarge).
+// Reads the whole of path into contents when it is a regular file of at most maxBytes
+// bytes; never reads more than one byte past the limit. Opening never waits, so a pipe put
+// in the file's place cannot hold the caller up. On anything but Ok, contents is untouched
+// and errno tells why (EFBIG for TooLarge; for NotRegular EISDIR for a
+// folder, EINVAL for anything else).
 ReadFileStatus ReadFileUpTo(const std::filesystem::path& path, std::size_t maxBytes,
                             std::string& contents);
 
@@ -35,6 +38,11 @@ ReadFileStatus ReadFileHead(const std::filesystem::path& path, std::size_t maxBy
 // a hidden temporary file). Answers false with errno set when path was not replaced; no
 // temporary file is left behind then.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents, mode_t mode);
+
+// Removes the hidden temporary files that a WriteFileAtomically of path leaves behind when
+// its process is killed between naming the new file and renaming it. Call it only where no
+// other write of path can be under way (under the writers' lock).
+void RemoveLeftoverTemporaries(const std::filesystem::path& path);
 
 // A file written from its start for the user to read: opening truncates an existing file
 // (others may keep it open) or makes a new one with mode 0644 less the umask. Not atomic,

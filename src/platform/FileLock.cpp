@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,18 +14,43 @@ namespace {
 // Short against a human's patience, long against a lock that is held for one save.
 constexpr std::chrono::milliseconds kRetryPause{20};
 
-int OpenLockFile(const std::filesystem::path& path) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+// A symbolic link in the lock's place would have the file made wherever it points, and
+// opening a pipe would wait for a writer.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+
+int OpenAnyLockFile(const std::filesystem::path& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0600);
     if (fd >= 0 || (errno != EACCES && errno != EROFS)) {
         return fd;
     }
     // A lock file that another user made, or one on a read-only disk, locks as well read-only.
     const int refused = errno;
-    const int readOnly = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int readOnly = open(path.c_str(), O_RDONLY | kOpenFlags);
     if (readOnly < 0) {
         errno = refused; // why it could not be made tells more than that it is missing
     }
     return readOnly;
+}
+
+// Only a regular file is taken as the lock.
+int OpenLockFile(const std::filesystem::path& path) {
+    const int fd = OpenAnyLockFile(path);
+    if (fd < 0) {
+        // ELOOP: O_NOFOLLOW met a symbolic link; EISDIR: a folder cannot be opened to write.
+        if (errno == ELOOP || errno == EISDIR) {
+            errno = EINVAL;
+        }
+        return fd;
+    }
+    struct stat status {};
+    const bool examined = fstat(fd, &status) == 0;
+    if (examined && S_ISREG(status.st_mode)) {
+        return fd;
+    }
+    const int why = examined ? EINVAL : errno;
+    close(fd);
+    errno = why;
+    return -1;
 }
 
 } // namespace

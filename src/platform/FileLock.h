@@ -16,8 +16,9 @@ public:
     CFileLock& operator=(const CFileLock&) = delete;
 
     // Creates path when it is missing (owner only) and waits for the lock at most wait.
-    // Answers false with errno set when the file cannot be opened, or EWOULDBLOCK when
-    // another holder kept the lock for the whole wait.
+    // Answers false with errno set when the file cannot be opened, EINVAL when anything but
+    // a regular file stands at path (a symbolic link, which is never followed, a folder, a
+    // pipe), or EWOULDBLOCK when another holder kept the lock for the whole wait.
     bool Acquire(const std::filesystem::path& path, std::chrono::milliseconds wait);
 
 private:

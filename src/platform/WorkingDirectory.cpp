@@ -2,13 +2,17 @@
 
 #include "platform/BinaryFile.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -25,18 +29,21 @@ std::string Why(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
-// Makes folder (its parents as the umask has them, itself for its owner only).
+// Makes each missing folder on the way to folder, and folder itself, for its owner only
+// whatever the umask, as the XDG base directory rules ask: a parent that others could write
+// to would let them swap the working directory for one of their own.
 bool MakeFolder(const std::filesystem::path& folder, std::string& error) {
+    std::filesystem::path made;
+    for (const std::filesystem::path& part : folder) {
+        made /= part;
+        if (mkdir(made.c_str(), 0700) == 0) {
+            chmod(made.c_str(), 0700);
+        } else if (errno != EEXIST) {
+            error = "cannot make " + made.string() + ": " + Why(errno);
+            return false;
+        }
+    }
     std::error_code code;
-    std::filesystem::create_directories(folder.parent_path(), code);
-    if (code) {
-        error = "cannot make " + folder.parent_path().string() + ": " + code.message();
-        return false;
-    }
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = "cannot make " + folder.string() + ": " + Why(errno);
-        return false;
-    }
     if (!std::filesystem::is_directory(folder, code)) {
         error = folder.string() + " is not a folder";
         return false;
@@ -74,6 +81,74 @@ bool CopyIfMissing(const std::filesystem::path& source, const std::filesystem::p
         error = "cannot write " + target.string() + ": " + Why(linkError);
     }
     return linked;
+}
+
+// The login name of user; empty when the user database does not know it.
+std::string UserName(uid_t user) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+        return {};
+    }
+    return found->pw_name;
+}
+
+// Whether group is user's private group (named after the user, with no other member), in
+// which group write lets no one else in.
+bool IsPrivateGroup(gid_t group, uid_t user) {
+    const std::string name = UserName(user);
+    std::vector<char> buffer(65536);
+    struct group entry {};
+    struct group* found = nullptr;
+    if (name.empty() || getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || name != found->gr_name) {
+        return false;
+    }
+    for (char** member = found->gr_mem; *member != nullptr; ++member) {
+        if (name != *member) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned int>(mode & 07777));
+    return text;
+}
+
+// Refuses a working folder that someone else could change: one owned by another user
+// (root excepted), or one that others may write to.
+bool CheckOwnFolder(const std::filesystem::path& folder, std::string& error) {
+    std::error_code ignored;
+    const std::string shown =
+        folder.empty() ? std::filesystem::current_path(ignored).string() : folder.string();
+    struct stat status {};
+    if (stat(folder.empty() ? "." : folder.c_str(), &status) != 0) {
+        error = "cannot use the working directory " + shown + ": " + Why(errno);
+        return false;
+    }
+    const uid_t user = geteuid();
+    if (status.st_uid != user && status.st_uid != 0) {
+        error = "the working directory " + shown + " belongs to another user (uid " +
+                std::to_string(status.st_uid) +
+                "), who could change its settings and certificates; use a folder of your own";
+        return false;
+    }
+    const bool othersWrite =
+        (status.st_mode & S_IWOTH) != 0 ||
+        ((status.st_mode & S_IWGRP) != 0 && !IsPrivateGroup(status.st_gid, user));
+    if (othersWrite) {
+        error = "the working directory " + shown + " can be written by other users (mode " +
+                Octal(status.st_mode) +
+                "), who could put their own settings and certificates there; make it yours "
+                "alone (chmod 700 " +
+                shown + ")";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -128,6 +203,12 @@ std::filesystem::path CWorkingDirectory::UserFolder() const {
 bool CWorkingDirectory::Choose(const std::filesystem::path& requested,
                                std::filesystem::path& chosen, std::string& error) const {
     if (!requested.empty() || m_installation.empty()) {
+        // A requested folder that is missing is left to the caller, who cannot enter it.
+        std::error_code missing;
+        if ((requested.empty() || std::filesystem::exists(requested, missing)) &&
+            !CheckOwnFolder(requested, error)) {
+            return false;
+        }
         chosen = requested;
         return true;
     }
@@ -144,7 +225,7 @@ bool CWorkingDirectory::Choose(const std::filesystem::path& requested,
 }
 
 bool CWorkingDirectory::Prepare(const std::filesystem::path& folder, std::string& error) const {
-    if (!MakeFolder(folder, error)) {
+    if (!MakeFolder(folder, error) || !CheckOwnFolder(folder, error)) {
         return false;
     }
     for (const char* name : kInstalledFiles) {

@@ -43,10 +43,12 @@ public:
     std::filesystem::path UserFolder() const;
 
     // The folder to work in: requested when not empty; in an installation the per-user
-    // folder, made (mode 0700) and given every installed file it lacks; in a build tree
-    // an empty path, the current directory. A file the user already has is never
-    // replaced. False, with why in error, when the per-user folder cannot be made or
-    // filled.
+    // folder, made with its missing parents (mode 0700) and given every installed file it
+    // lacks; in a build tree an empty path, the current directory. A file the user already
+    // has is never replaced. False, with why in error, when the per-user folder cannot be
+    // made or filled, or when the folder to work in belongs to another user (root excepted)
+    // or others may write to it (group write counts only outside the user's private group).
+    // A requested folder that does not exist is answered as it is.
     bool Choose(const std::filesystem::path& requested, std::filesystem::path& chosen,
                 std::string& error) const;
 

@@ -3,6 +3,7 @@
 #include "config/ProtectData.h"
 #include "platform/FixedMachineIdentity.h"
 #include "tests/arpguard/IPMACTestSupport.h"
+#include "tests/support/StuckPipe.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,16 @@ TEST(LocalIPMACCache, AFailedSaveLeavesTheFileAsItWas) {
 
     EXPECT_EQ(ReadBytes(folder / "imcache"), old);
     EXPECT_EQ(folder.Listing(), "imcache");
+}
+
+TEST(LocalIPMACCache, APipeInPlaceOfTheFileLoadsEmptyWithoutWaiting) {
+    const CTempFolder folder;
+    testsupport::CStuckPipe pipe(folder / "imcache");
+    CLocalIPMACCache cache(folder.Path(), kThisMachine);
+    ASSERT_EQ(cache.AddText("0a010203", "001a2b3c4d5e"), 0);
+    EXPECT_EQ(cache.Load(), 0);
+    EXPECT_EQ(cache.Size(), 0u);
+    EXPECT_FALSE(pipe.Rescued());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ForgetCommand.h"
 #include "cli/GatewayCommand.h"
+#include "cli/HiddenArguments.h"
 #include "cli/KeepCommand.h"
 
 #include <gtest/gtest.h>
@@ -232,13 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"keep -p x", kDefaultAccount, "Try 'vornctl keep --help'."},
         UsageCase{"keep -u a --save", "unknown option \"--save\"", "Try 'vornctl keep --help'."},
         UsageCase{"forget", "forget takes one NAME or --all", kForget},
-        UsageCase{"forget a b", "unexpected argument \"b\"", kForget},
+        UsageCase{"forget a b", "unexpected argument", kForget},
         UsageCase{"forget a --all", "NAME excludes --all", kForget},
         UsageCase{"forget -x", "unknown option \"-x\"", kForget},
         UsageCase{"accounts -u a", "unknown option \"-u\"", "Try 'vornctl accounts --help'."},
-        UsageCase{"accounts connect", "unexpected argument \"connect\"",
-                  "Try 'vornctl accounts --help'."},
-        UsageCase{"announcements all", "unexpected argument \"all\"",
+        UsageCase{"accounts connect", "unexpected argument", "Try 'vornctl accounts --help'."},
+        UsageCase{"announcements all", "unexpected argument",
                   "Try 'vornctl announcements --help'."},
         UsageCase{"connect -u a --range all", "--range: all not in {free,paid}", kConnect},
         UsageCase{"connect -u a --range", "--range: 1 required free|paid missing", kConnect},
@@ -247,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"connect -u a -p x -p y", "--password: At Most 1 required but received 2",
                   kConnect},
         UsageCase{"connect -u a --verbose", "unknown option \"--verbose\"", kConnect},
+        // A stray argument is often a password typed without -p: it is never repeated.
+        UsageCase{"connect -u a Secret-1", "unexpected argument", kConnect},
+        UsageCase{"connect -u a --pass=Secret-1", "unknown option \"--pass\"", kConnect},
         UsageCase{"disconnect-all -u a --range paid", "unknown option \"--range\"",
                   "Try 'vornctl disconnect-all --help'."},
         UsageCase{"--gateway gw:0 connect -u a", "--gateway wants HOST or HOST:PORT, not \"gw:0\"",
@@ -261,5 +264,54 @@ INSTANTIATE_TEST_SUITE_P(
                   "--gateway wants HOST or HOST:PORT, not \"[gw.test]:1\"", kTop},
         UsageCase{"--gateway [::1]x connect -u a",
                   "--gateway wants HOST or HOST:PORT, not \"[::1]x\"", kTop}));
+
+// --- Hiding a password given on the command line --------------------------------------------
+
+struct HidingCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> shown; // what other users see afterwards
+};
+
+void PrintTo(const HidingCase& hiding, std::ostream* out) {
+    *out << hiding.name;
+}
+
+class HiddenArguments : public testing::TestWithParam<HidingCase> {};
+
+TEST_P(HiddenArguments, OverwritesEveryArgumentThatCarriesThePassword) {
+    std::vector<std::string> storage = GetParam().arguments;
+    std::vector<char*> arguments;
+    for (std::string& argument : storage) {
+        arguments.push_back(argument.data());
+    }
+    cli::HideSecretArguments(arguments, "s3cret");
+    std::vector<std::string> shown(arguments.begin(), arguments.end());
+    EXPECT_EQ(shown, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, HiddenArguments,
+    testing::Values(HidingCase{"separate",
+                               {"connect", "-u", "a", "-p", "s3cret"},
+                               {"connect", "-u", "a", "-p", "xxxxxx"}},
+                    HidingCase{"long",
+                               {"keep", "--password", "s3cret", "-u", "a"},
+                               {"keep", "--password", "xxxxxx", "-u", "a"}},
+                    HidingCase{"long_with_equals",
+                               {"connect", "--password=s3cret"},
+                               {"connect", "--password=xxxxxx"}},
+                    HidingCase{"joined", {"connect", "-ps3cret"}, {"connect", "-pxxxxxx"}},
+                    HidingCase{"other_arguments_kept",
+                               {"connect", "-u", "s3cre", "-p", "s3cret", "s3crets"},
+                               {"connect", "-u", "s3cre", "-p", "xxxxxx", "s3crets"}}),
+    [](const testing::TestParamInfo<HidingCase>& info) { return info.param.name; });
+
+TEST(Options, AParsedPasswordIsTheCommandLineSecret) {
+    const Parse given("connect -u a -p s3cret");
+    EXPECT_EQ(given.Gateway().CommandLineSecret(), "s3cret");
+    const Parse asked("connect -u a --password-stdin");
+    EXPECT_EQ(asked.Gateway().CommandLineSecret(), "");
+}
 
 } // namespace

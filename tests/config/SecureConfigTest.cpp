@@ -3,6 +3,7 @@
 #include "platform/FileLock.h"
 #include "platform/FileMachineIdentity.h"
 #include "platform/FixedMachineIdentity.h"
+#include "tests/support/StuckPipe.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -475,6 +476,66 @@ TEST(ConvertPlainConfig, RefusesAConfigXmlThatCouldNotBeUnsealedAgain) {
     WriteBytes(folder / "config.xml", DocOfSize(config::kUnprotectedDataLimit - 1));
     EXPECT_TRUE(store.Open());
     EXPECT_EQ(folder.Listing(), "config config.lock config.xml");
+}
+
+// --- Files that others put in place -------------------------------------------------------
+
+struct PipeCase {
+    const char* name;
+    const char* pipe;    // the file that is a FIFO
+    const char* problem; // what Open says
+};
+
+void PrintTo(const PipeCase& pipeCase, std::ostream* out) {
+    *out << pipeCase.name;
+}
+
+class OpenBesidePipe : public testing::TestWithParam<PipeCase> {};
+
+TEST_P(OpenBesidePipe, IsRefusedWithoutWaitingOrHoldingTheLock) {
+    testsupport::CTempFolder folder;
+    if (std::string_view(GetParam().pipe) != "config.xml") {
+        WriteBytes(folder / "config.xml", kInstalledDoc);
+    }
+    testsupport::CStuckPipe pipe(folder / GetParam().pipe);
+    CVORNXMLSecureConfig store(folder.Path(), kThisMachine);
+    EXPECT_FALSE(store.Open());
+    EXPECT_EQ(store.Problem(), GetParam().problem);
+    EXPECT_FALSE(pipe.Rescued());
+    platform::CFileLock lock;
+    EXPECT_TRUE(lock.Acquire(folder / "config.lock", std::chrono::milliseconds(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenBesidePipe,
+    testing::Values(PipeCase{"config", "config",
+                             "\"config\" cannot be read: it is not a regular file; to start "
+                             "afresh, move it away"},
+                    PipeCase{"config_xml", "config.xml",
+                             "\"config.xml\" cannot be read: it is not a regular file"}),
+    [](const testing::TestParamInfo<PipeCase>& info) { return info.param.name; });
+
+TEST_F(SecureSave, RefusesALockFileThatIsALinkAndMakesNothing) {
+    const std::string before = ReadBytes(m_folder / "config");
+    std::filesystem::remove(m_folder / "config.lock");
+    std::filesystem::create_symlink(m_folder / "planted", m_folder / "config.lock");
+    ASSERT_TRUE(m_store.AddUser(Bob()));
+    EXPECT_FALSE(m_store.Save());
+    EXPECT_EQ(m_store.Problem(),
+              "the settings cannot be written: \"config.lock\" is not a regular file (a symbolic "
+              "link, a folder or a pipe); move it away");
+    EXPECT_EQ(ReadBytes(m_folder / "config"), before);
+    EXPECT_EQ(m_folder.Listing(), "config config.lock config.xml");
+}
+
+TEST_F(SecureSave, RemovesTemporaryFilesThatAKilledSaveLeft) {
+    // A save killed after naming its new file and before the rename leaves it behind.
+    const std::string old = SealedOn(kThisMachine, kSavedDoc);
+    WriteBytes(m_folder / ".config.Q7fk2Z", old);
+    WriteBytes(m_folder / ".config.xml", "a file of the user's");
+    ASSERT_TRUE(m_store.AddUser(Bob()));
+    ASSERT_TRUE(m_store.Save());
+    EXPECT_EQ(m_folder.Listing(), ".config.xml config config.lock config.xml");
 }
 
 } // namespace

@@ -338,6 +338,55 @@ INSTANTIATE_TEST_SUITE_P(
                   {"c", "", false, config::ACCESS_DOMESTIC}}}),
     [](const testing::TestParamInfo<ListCase>& info) { return info.param.name; });
 
+// --- An account saved when the list is full --------------------------------------------------
+
+struct FullListCase {
+    const char* name;
+    int saved;                       // accounts u0, u1, ... in the document before
+    const char* added;               // the account saved
+    std::vector<std::string> listed; // the first ten read afterwards
+};
+
+void PrintTo(const FullListCase& fullList, std::ostream* out) {
+    *out << fullList.name;
+}
+
+class FullList : public testing::TestWithParam<FullListCase> {};
+
+TEST_P(FullList, KeepsTheAccountSavedAmongThoseRead) {
+    CVORNXMLConfig store;
+    ASSERT_TRUE(store.LoadXml(Doc(ManyUsers(GetParam().saved))));
+    ASSERT_TRUE(store.AddUser(User(GetParam().added, "", false, config::ACCESS_DOMESTIC)));
+    std::vector<config::UserInfo> records(config::kListedUsers);
+    std::size_t count = 0;
+    ASSERT_TRUE(store.GetUserList(records, count));
+    std::vector<std::string> listed;
+    for (std::size_t i = 0; i < count; ++i) {
+        listed.emplace_back(records[i].username.View());
+    }
+    EXPECT_EQ(listed, GetParam().listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, FullList,
+    testing::Values(FullListCase{"nine_saved_new_goes_last",
+                                 9,
+                                 "new",
+                                 {"u0", "u1", "u2", "u3", "u4", "u5", "u6", "u7", "u8", "new"}},
+                    FullListCase{"ten_saved_new_goes_first",
+                                 10,
+                                 "new",
+                                 {"new", "u0", "u1", "u2", "u3", "u4", "u5", "u6", "u7", "u8"}},
+                    FullListCase{"ten_saved_resaved_goes_last",
+                                 10,
+                                 "u3",
+                                 {"u0", "u1", "u2", "u4", "u5", "u6", "u7", "u8", "u9", "u3"}},
+                    FullListCase{"twelve_saved_eleventh_resaved_goes_first",
+                                 12,
+                                 "u10",
+                                 {"u10", "u0", "u1", "u2", "u3", "u4", "u5", "u6", "u7", "u8"}}),
+    [](const testing::TestParamInfo<FullListCase>& info) { return info.param.name; });
+
 // --- Text getters ---------------------------------------------------------------------------
 
 using TextGetter = bool (*)(CVORNXMLConfig&, std::string&);

@@ -1,5 +1,6 @@
 #include "platform/BinaryFile.h"
 
+#include "tests/support/StuckPipe.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <string>
 
 namespace {
@@ -73,5 +75,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteCutShort,
                          testing::Values(CutShortCase{"Killed", false},
                                          CutShortCase{"Refused", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- Reading only regular files -------------------------------------------------------------
+
+struct NotRegularCase {
+    const char* name;
+    std::function<std::filesystem::path(const CTempFolder&)> make;
+    int error;
+};
+
+class ReadNotRegular : public testing::TestWithParam<NotRegularCase> {};
+
+TEST_P(ReadNotRegular, IsRefusedAtOnceAndLeavesTheContents) {
+    const CTempFolder folder;
+    const std::filesystem::path path = GetParam().make(folder);
+    std::string contents = "untouched";
+    errno = 0;
+    EXPECT_EQ(platform::ReadFileUpTo(path, 4096, contents), platform::ReadFileStatus::NotRegular);
+    EXPECT_EQ(errno, GetParam().error);
+    EXPECT_EQ(contents, "untouched");
+}
+
+TEST(ReadPipe, WithoutWriterIsNotWaitedFor) {
+    const CTempFolder folder;
+    testsupport::CStuckPipe pipe(folder / "config");
+    std::string contents;
+    EXPECT_EQ(platform::ReadFileUpTo(folder / "config", 4096, contents),
+              platform::ReadFileStatus::NotRegular);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_FALSE(pipe.Rescued());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadNotRegular,
+    testing::Values(NotRegularCase{"Folder",
+                                   [](const CTempFolder& folder) {
+                                       std::filesystem::create_directory(folder / "ca.cer");
+                                       return folder / "ca.cer";
+                                   },
+                                   EISDIR},
+                    NotRegularCase{
+                        "Device",
+                        [](const CTempFolder&) { return std::filesystem::path("/dev/null"); },
+                        EINVAL},
+                    NotRegularCase{"SymbolicLinkToADevice",
+                                   [](const CTempFolder& folder) {
+                                       std::filesystem::create_symlink("/dev/zero",
+                                                                       folder / "imcache");
+                                       return folder / "imcache";
+                                   },
+                                   EINVAL}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Temporary files left behind -------------------------------------------------------------
+
+TEST(RemoveLeftoverTemporaries, RemovesOnlyTheHiddenTemporariesOfThatFile) {
+    const CTempFolder folder;
+    for (const char* name :
+         {".config.Ab3xZ9", ".config.000000", "config", ".config.Ab3xZ", ".config.Ab3xZ90",
+          ".config.Ab-xZ9", ".imcache.Ab3xZ9", "config.Ab3xZ9", ".config.xml"}) {
+        folder.Write(name, "x");
+    }
+    std::filesystem::create_symlink("config", folder / ".config.linkxx");
+    std::filesystem::create_directory(folder / ".config.folder");
+
+    platform::RemoveLeftoverTemporaries(folder / "config");
+    EXPECT_EQ(folder.Listing(), ".config.Ab-xZ9 .config.Ab3xZ .config.Ab3xZ90 .config.folder "
+                                ".config.xml .imcache.Ab3xZ9 config config.Ab3xZ9");
+    EXPECT_EQ(ReadFile(folder / "config"), "x");
+}
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <ostream>
@@ -148,6 +149,99 @@ TEST_F(WorkingDirectoryTest, PerUserFolderThatCannotBeMadeIsAnError) {
     const platform::CWorkingDirectory homeless(Bin(), EnvironmentOf({}));
     EXPECT_FALSE(homeless.Choose("", chosen, error));
     EXPECT_NE(error.find("HOME"), std::string::npos) << error;
+}
+
+TEST_F(WorkingDirectoryTest, MissingParentsAreMadeForTheOwnerOnlyWhateverTheUmask) {
+    Install();
+    const mode_t previous = umask(0);
+    std::filesystem::path chosen;
+    std::string error;
+    const bool chose = Places().Choose("", chosen, error);
+    umask(previous);
+    ASSERT_TRUE(chose) << error;
+    for (const std::filesystem::path& folder :
+         {m_root / "home", m_root / "home" / ".local", m_root / "home" / ".local" / "share",
+          UserFolder()}) {
+        EXPECT_EQ(PermissionBits(folder), 0700u) << folder;
+    }
+}
+
+// A working folder that someone else could change, and why it is refused.
+struct ForeignFolderCase {
+    const char* name;
+    mode_t mode;
+    uid_t owner;     // 0: the user running the test
+    gid_t group;     // 0: left as it is
+    const char* why; // after "the working directory FOLDER"; %s stands for FOLDER
+};
+
+void PrintTo(const ForeignFolderCase& param, std::ostream* out) {
+    *out << param.name;
+}
+
+class ForeignWorkingFolder : public WorkingDirectoryTest,
+                             public testing::WithParamInterface<ForeignFolderCase> {
+protected:
+    // Gives folder the case's mode and owner; false when the test may not.
+    bool Prepare(const std::filesystem::path& folder) const {
+        const ForeignFolderCase& param = GetParam();
+        if ((param.owner != 0 || param.group != 0) &&
+            chown(folder.c_str(), param.owner != 0 ? param.owner : geteuid(),
+                  param.group != 0 ? param.group : static_cast<gid_t>(-1)) != 0) {
+            return false;
+        }
+        return chmod(folder.c_str(), param.mode) == 0;
+    }
+};
+
+TEST_P(ForeignWorkingFolder, IsRefusedWithTheReason) {
+    Install();
+    const std::filesystem::path requested = m_root / "requested";
+    std::filesystem::create_directories(requested);
+    std::filesystem::create_directories(UserFolder());
+    if (!Prepare(requested) || !Prepare(UserFolder())) {
+        GTEST_SKIP() << "only root may give a folder to another user or group";
+    }
+    for (const std::filesystem::path& asked : {requested, std::filesystem::path()}) {
+        std::filesystem::path chosen = "unchanged";
+        std::string error;
+        EXPECT_FALSE(Places().Choose(asked, chosen, error)) << asked;
+        EXPECT_EQ(chosen, "unchanged");
+        const std::string refused = (asked.empty() ? UserFolder() : asked).string();
+        std::string why = GetParam().why;
+        if (const std::size_t at = why.find("%s"); at != std::string::npos) {
+            why.replace(at, 2, refused);
+        }
+        EXPECT_EQ(error, "the working directory " + refused + why) << asked;
+    }
+    // Nothing was put into the refused per-user folder.
+    EXPECT_EQ(testsupport::Listing(UserFolder()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignWorkingFolder,
+    testing::Values(
+        ForeignFolderCase{"WritableByAll", 0777, 0, 0,
+                          " can be written by other users (mode 0777), who could put their own "
+                          "settings and certificates there; make it yours alone (chmod 700 %s)"},
+        ForeignFolderCase{"WritableBySharedGroup", 0770, 0, 1,
+                          " can be written by other users (mode 0770), who could put their own "
+                          "settings and certificates there; make it yours alone (chmod 700 %s)"},
+        ForeignFolderCase{"OwnedByAnotherUser", 0700, 65534, 0,
+                          " belongs to another user (uid 65534), who could change its settings "
+                          "and certificates; use a folder of your own"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WorkingDirectoryTest, OwnFolderIsAccepted) {
+    const std::filesystem::path requested = m_root / "requested";
+    std::filesystem::create_directories(requested);
+    ASSERT_EQ(chmod(requested.c_str(), 0700), 0);
+    std::filesystem::path chosen;
+    std::string error;
+    EXPECT_TRUE(Places().Choose(requested, chosen, error)) << error;
+    EXPECT_EQ(chosen, requested);
+    // The current directory of a build tree is looked at too: the test's own is the user's.
+    EXPECT_TRUE(Places().Choose("", chosen, error)) << error;
 }
 
 } // namespace

@@ -33,6 +33,7 @@ std::string CDocumentService::Respond(std::string_view head) const {
     case platform::ReadFileStatus::CannotOpen:
         return NotFound();
     case platform::ReadFileStatus::TooLarge:
+    case platform::ReadFileStatus::NotRegular:
     case platform::ReadFileStatus::Failed:
         return BuildHttpResponse("500 Internal Server Error", "cannot read the document\n");
     }
