@@ -12,6 +12,7 @@ CStopSignals::CStopSignals() {
     sigemptyset(&m_signals);
     sigaddset(&m_signals, SIGINT);
     sigaddset(&m_signals, SIGTERM);
+    sigaddset(&m_signals, SIGHUP);
     m_held = pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous) == 0;
 }
 
