@@ -31,19 +31,22 @@ public:
     // outlive the object.
     CKeepConnection(const CCommandContext& context, gateway::CQELVORNClient& client);
 
-    // Connects and keeps the connection until SIGINT or SIGTERM, then disconnects unless
-    // stay. Answers the exit status: connect's for a first connect that fails, kExitNoServers
-    // when the settings name no usable heartbeat server, kExitDisconnectFailed when the last
-    // disconnect failed, the connect status of the refusal that stopped the reconnects, 0
-    // otherwise. Call once, from the main thread, before other threads are started.
+    // Connects and keeps the connection until SIGINT, SIGTERM or SIGHUP, then disconnects
+    // unless stay. A first connect refused for too many connections disconnects all of the
+    // account's connections once and connects again. Answers the exit status: connect's for a first
+    // connect that fails, kExitNoServers when the settings name no usable heartbeat server,
+    // kExitDisconnectFailed when the last disconnect failed, the connect status of the refusal that
+    // stopped the reconnects, 0 otherwise. Call once, from the main thread, before other threads
+    // are started.
     int Run(config::CVORNConfig& settings, bool stay);
 
 private:
     using Clock = heartbeat::ReconnectClock;
 
-    bool RegisterServers(config::CVORNConfig& settings);
+    int FirstConnect();
     void OnReachChanged();
     void OnResumed();
+    void OnBusChanged(platform::CResumeWatch::Bus bus);
     void Drive(const std::stop_token& stop);
     void Attempt(bool disconnectAll, std::unique_lock<std::mutex>& lock);
     void ReportAttempt(int code);
@@ -59,6 +62,9 @@ private:
     bool m_woken = false;
     int m_printedReach = 0;
     int m_stopStatus = 0;
+    // Whether a connection is believed open: not after a failed attempt, which has sent
+    // its disconnect.
+    bool m_connected = false;
     heartbeat::CReconnectPolicy m_policy;
 
     // The threads' owners last, so that they stop before what they use goes.
