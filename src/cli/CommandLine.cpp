@@ -58,11 +58,12 @@ Exit status:
   4 it could not be written
   guard: 0 the gateway is pinned, 3 it was not pinned, 4 a step failed, 1 this
   process cannot change the neighbour table
-  watch: 0 ended by SIGINT, SIGTERM or --seconds, 1 the settings could not be read,
-  4 the settings name no usable heartbeat server
+  watch: 0 ended by SIGINT, SIGTERM, SIGHUP or --seconds, 1 the settings could not
+  be read, 4 the settings name no usable heartbeat server
   keep: as connect for the first connect, 1 the settings could not be read, 4 no
-  usable heartbeat server or the last disconnect failed; after SIGINT or SIGTERM 0,
-  or the connect status of the refusal that ended the reconnects (1, 2, 3 or 6)
+  usable heartbeat server or the last disconnect failed; after SIGINT, SIGTERM or
+  SIGHUP 0, or the connect status of the refusal that ended the reconnects (1, 2, 3
+  or 6)
   Control characters in the server's text are shown escaped, as \x1b.)";
 
 constexpr const char* kSubcommandFooter = "Exit status: see 'vornctl --help'.";

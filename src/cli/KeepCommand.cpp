@@ -12,7 +12,7 @@ namespace cli {
 CLI::App* CKeepCommand::Register(CLI::App& parent) {
     CLI::App* command = parent.add_subcommand(
         "keep", "Connect, then stay connected: reconnect by itself after the gateway dropped\n"
-                "the connection or the machine resumed, until SIGINT or SIGTERM.");
+                "the connection or the machine resumed, until SIGINT, SIGTERM or SIGHUP.");
     AddAccountOptions(*command);
     command->add_flag("--stay", m_stay, "leave the connection open when stopped");
     command->footer("Without -u, the default account connects with its remembered password and\n"

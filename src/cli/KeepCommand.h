@@ -6,7 +6,7 @@ namespace cli {
 
 // keep [-u USER ...] [--range free|paid] [--stay]: connects as connect does, then watches
 // the connection and reconnects by itself after the gateway dropped it or the machine
-// resumed, until SIGINT or SIGTERM; then disconnects, unless --stay.
+// resumed, until SIGINT, SIGTERM or SIGHUP; then disconnects, unless --stay.
 class CKeepCommand : public CGatewayCommand {
 public:
     CKeepCommand() : CGatewayCommand(Action::Connect) {}

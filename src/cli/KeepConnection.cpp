@@ -27,7 +27,8 @@ std::string TimeStamp() {
 
 CKeepConnection::CKeepConnection(const CCommandContext& context, gateway::CQELVORNClient& client)
     : m_context(context), m_client(client), m_reach([this] { OnReachChanged(); }),
-      m_resume([this] { OnResumed(); }) {}
+      m_resume([this] { OnResumed(); },
+               [this](platform::CResumeWatch::Bus bus) { OnBusChanged(bus); }) {}
 
 int CKeepConnection::Run(config::CVORNConfig& settings, bool stay) {
     // Before any thread starts, so that every thread inherits the blocked signals.
@@ -50,7 +51,7 @@ int CKeepConnection::Run(config::CVORNConfig& settings, bool stay) {
         }
     });
     m_client.SetStop(m_stop.get_token());
-    const int code = m_client.Connect();
+    const int code = FirstConnect();
     if (!m_stop.stop_requested()) {
         if (code != gateway::RESULT_OK) {
             return m_context.FailGbk(-code, m_client.GetMessage());
@@ -65,6 +66,7 @@ int CKeepConnection::Run(config::CVORNConfig& settings, bool stay) {
 void CKeepConnection::KeepUntilStopped() {
     m_context.PrintRows(gateway::ConnectedStatusRows(m_client.GetResult()));
     m_policy.Connected();
+    m_connected = true;
     // Without a system bus a resume is not seen; the heartbeat still sees the drop. Once it
     // has started, the first line below tells that a resume is seen.
     [[maybe_unused]] const bool resumeWatched = m_resume.Start();
@@ -83,6 +85,19 @@ void CKeepConnection::KeepUntilStopped() {
     m_watchDog.Stop();
 }
 
+// Connections left open by unclean ends (a kill, a power loss) fill the account's limit in
+// time; a service restarting keep would then never get back online.
+int CKeepConnection::FirstConnect() {
+    if (const int code = m_client.Connect(); code != gateway::RESULT_TOO_MANY_CONNECTIONS) {
+        return code;
+    }
+    Print("too many connections: disconnecting all first");
+    if (const int code = m_client.DisconnectAll(); code != gateway::RESULT_OK) {
+        return code;
+    }
+    return m_client.Connect();
+}
+
 void CKeepConnection::OnReachChanged() {
     const std::lock_guard lock(m_mutex);
     // The state is read again here, so two changes in quick succession may show as one.
@@ -93,6 +108,9 @@ void CKeepConnection::OnReachChanged() {
     m_printedReach = state;
     Print(std::string("reach ") + heartbeat::ReachStateName(state));
     m_policy.ReachChanged(state, Clock::now());
+    // Back to domestic while a reconnect was pending: the connection came back by itself.
+    m_connected =
+        m_connected || m_policy.GetPhase() == heartbeat::CReconnectPolicy::Phase::Watching;
     m_woken = true;
     m_wake.notify_all();
 }
@@ -103,6 +121,13 @@ void CKeepConnection::OnResumed() {
     m_policy.Resumed(Clock::now());
     m_woken = true;
     m_wake.notify_all();
+}
+
+void CKeepConnection::OnBusChanged(platform::CResumeWatch::Bus bus) {
+    const std::lock_guard lock(m_mutex);
+    Print(bus == platform::CResumeWatch::Bus::Lost
+              ? "the system bus went away; resumes are not seen until it is back"
+              : "reconnected to the system bus; resumes are seen again");
 }
 
 void CKeepConnection::Drive(const std::stop_token& stop) {
@@ -141,6 +166,9 @@ void CKeepConnection::Attempt(bool disconnectAll, std::unique_lock<std::mutex>& 
         return;
     }
     m_policy.AttemptEnded(code, Clock::now());
+    // A failed attempt has sent its disconnect: no connection is left, unless the
+    // reachability shows that the gateway let it through all the same.
+    m_connected = m_policy.GetPhase() == heartbeat::CReconnectPolicy::Phase::Watching;
     ReportAttempt(code);
 }
 
@@ -148,6 +176,10 @@ void CKeepConnection::ReportAttempt(int code) {
     const std::string message = Visible(m_client.GetMessage());
     switch (m_policy.GetPhase()) {
     case heartbeat::CReconnectPolicy::Phase::Watching: {
+        if (code != gateway::RESULT_OK) {
+            Print("reconnect failed: " + message + "; the connection is back, no further attempt");
+            break;
+        }
         const gateway::GatewayResult& result = m_client.GetResult();
         Print("reconnected from " + Visible(result.m_szResIP.View()) + ", " +
               Visible(result.m_szConnections.View()) + " connection(s) open");
@@ -169,8 +201,8 @@ void CKeepConnection::ReportAttempt(int code) {
 
 // Runs alone, once the other threads have ended.
 int CKeepConnection::Finish(bool stay) {
-    if (stay || !m_client.IsConnected()) {
-        Print(m_client.IsConnected() ? "stopped, staying connected" : "stopped");
+    if (stay || !m_connected) {
+        Print(m_connected ? "stopped, staying connected" : "stopped");
         return m_stopStatus;
     }
     if (!m_client.Disconnect()) {

@@ -31,22 +31,25 @@ public:
     // outlive the object.
     CKeepConnection(const CCommandContext& context, gateway::CQELVORNClient& client);
 
-    // Connects and keeps the connection until SIGINT or SIGTERM, then disconnects unless
-    // stay. A stop signal ends any exchange at once, the first connect's too; a second one
-    // ends the last disconnect. Answers the exit status: connect's for a first connect that fails,
-    // kExitNoServers when the settings name no usable heartbeat server, kExitDisconnectFailed when
-    // the last disconnect failed, the connect status of the refusal that stopped the reconnects, 0
-    // otherwise. Call once, from the main thread, before other threads are started.
+    // Connects and keeps the connection until SIGINT, SIGTERM or SIGHUP, then disconnects
+    // unless stay. A stop signal ends any exchange at once, the first connect's too; a second
+    // one ends the last disconnect. A first connect refused for too many connections
+    // disconnects all of the account's connections once and connects again. Answers the exit
+    // status: connect's for a first connect that fails, kExitNoServers when the settings name
+    // no usable heartbeat server, kExitDisconnectFailed when the last disconnect failed, the
+    // connect status of the refusal that stopped the reconnects, 0 otherwise. Call once, from
+    // the main thread, before other threads are started.
     int Run(config::CVORNConfig& settings, bool stay);
 
 private:
     using Clock = heartbeat::ReconnectClock;
 
-    bool RegisterServers(config::CVORNConfig& settings);
+    int FirstConnect();
     // Watches and reconnects until the stop.
     void KeepUntilStopped();
     void OnReachChanged();
     void OnResumed();
+    void OnBusChanged(platform::CResumeWatch::Bus bus);
     void Drive(const std::stop_token& stop);
     void Attempt(bool disconnectAll, std::unique_lock<std::mutex>& lock);
     void ReportAttempt(int code);
@@ -62,6 +65,9 @@ private:
     bool m_woken = false;
     int m_printedReach = 0;
     int m_stopStatus = 0;
+    // Whether a connection is believed open: not after a failed attempt, which has sent
+    // its disconnect.
+    bool m_connected = false;
     heartbeat::CReconnectPolicy m_policy;
     std::stop_source m_stop; // asked to stop by the first stop signal
 

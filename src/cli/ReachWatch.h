@@ -29,7 +29,7 @@ public:
     // Prints and complains through context, which must outlive the watch.
     explicit CReachWatch(const CCommandContext& context);
 
-    // Watches until SIGINT or SIGTERM comes, or limit has passed when one is given, and
+    // Watches until SIGINT, SIGTERM or SIGHUP comes, or limit has passed when one is given, and
     // answers the exit status: 0 then, kExitNoServers when the settings name no usable
     // heartbeat server, kExitFailed when the probes or the signals cannot be set up. Call
     // once, from the main thread, before other threads are started.

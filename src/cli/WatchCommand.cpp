@@ -18,7 +18,8 @@ CLI::App* CWatchCommand::Register(CLI::App& parent) {
         "watch", "Probe the heartbeat servers of the settings and print the reachability\n"
                  "(none, campus or domestic) at the start and at every change.");
     command
-        ->add_option("--seconds", m_seconds, "end after N seconds (default: at SIGINT or SIGTERM)")
+        ->add_option("--seconds", m_seconds,
+                     "end after N seconds (default: at SIGINT, SIGTERM or SIGHUP)")
         ->type_name("N")
         ->check(CLI::Range(0U, kMostSeconds));
     return command;

@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view kProbe = "r";
 constexpr char kReply = 'A';
 constexpr std::size_t kReceiveBufferSize = 128;
+// A flood faster than the probe reads must not hold it; what is left waits for the next cycle.
+constexpr int kMostDatagramsPerCycle = 4096;
 
 enum class Outcome { Reply, NoReply, NoCallback, Stopped };
 
@@ -34,21 +36,27 @@ bool Resolve(const HBSRecord& record, platform::CHostLookup& lookup,
     return true;
 }
 
-Outcome TakeReply(platform::CUdpSocket& socket) {
+// Takes every datagram waiting, so that none is left to count for a later cycle.
+Outcome TakeReplies(platform::CUdpSocket& socket) {
     std::array<char, kReceiveBufferSize> buffer{};
-    const std::optional<std::size_t> length = socket.Receive(buffer);
-    return length == 1 && buffer[0] == kReply ? Outcome::Reply : Outcome::NoReply;
+    bool replied = false;
+    for (int taken = 0; taken < kMostDatagramsPerCycle; ++taken) {
+        const std::optional<std::size_t> length = socket.Receive(buffer);
+        if (!length) {
+            break;
+        }
+        replied = replied || (*length == 1 && buffer[0] == kReply);
+    }
+    return replied ? Outcome::Reply : Outcome::NoReply;
 }
 
-Outcome RunCycle(HBSRecord& record, platform::CHostLookup& lookup,
+Outcome RunCycle(HBSRecord& record, platform::CHostLookup& lookup, platform::CPause& pause,
                  std::optional<platform::Ipv4Endpoint>& destination,
                  const platform::CStopWaker& waker) {
     const std::chrono::milliseconds interval(record.interval);
     if (!record.socket.Open()) {
         // Tried again next cycle; a cycle without a socket still takes the interval.
-        return platform::WaitReadable(-1, interval, waker) == platform::WaitResult::Stopped
-                   ? Outcome::Stopped
-                   : Outcome::NoCallback;
+        return pause.Wait(interval, waker) ? Outcome::NoCallback : Outcome::Stopped;
     }
     if (!destination && !Resolve(record, lookup, destination, waker)) {
         return Outcome::Stopped;
@@ -57,12 +65,12 @@ Outcome RunCycle(HBSRecord& record, platform::CHostLookup& lookup,
         // A probe that was not sent shows as a missing answer.
         [[maybe_unused]] const bool sent = record.socket.SendTo(*destination, kProbe);
     }
-    if (platform::WaitReadable(-1, interval, waker) == platform::WaitResult::Stopped) {
+    if (!pause.Wait(interval, waker)) {
         return Outcome::Stopped;
     }
     switch (platform::WaitReadable(record.socket.Fd(), interval, waker)) {
     case platform::WaitResult::Ready:
-        return TakeReply(record.socket);
+        return TakeReplies(record.socket);
     case platform::WaitResult::TimedOut:
         return Outcome::NoReply;
     case platform::WaitResult::Failed:
@@ -135,7 +143,7 @@ void CConWatchDog::Probe(const std::stop_token& stop, HBSRecord& record) {
     const platform::CStopWaker waker(stop);
     std::optional<platform::Ipv4Endpoint> destination;
     for (;;) {
-        switch (RunCycle(record, m_lookup, destination, waker)) {
+        switch (RunCycle(record, m_lookup, m_pause, destination, waker)) {
         case Outcome::Reply:
             record.handler->OnHBReply(record.index);
             break;

@@ -3,6 +3,7 @@
 #include "heartbeat/HBHandler.h"
 #include "heartbeat/HBSRecord.h"
 #include "platform/HostLookup.h"
+#include "platform/Pause.h"
 
 #include <array>
 #include <cstddef>
@@ -14,20 +15,23 @@ namespace heartbeat {
 
 // Probes up to ten heartbeat servers, each on a thread of its own. A probe cycle sends the
 // one-byte datagram 'r', pauses for the interval, then waits up to the interval for an
-// answer, and ends in exactly one callback: OnHBReply when one datagram of exactly the byte
-// 'A' came (from any sender), OnHBNoReply otherwise; a cycle whose wait fails, or that has
-// no socket, makes none. At most one datagram is taken per cycle, so a late answer counts
-// for a later cycle. A host that cannot be resolved is looked up again each cycle; until it
-// resolves, nothing is sent and each cycle ends in OnHBNoReply.
+// answer, and ends in exactly one callback: OnHBReply when a datagram of exactly the byte 'A'
+// came (from any sender), OnHBNoReply otherwise; a cycle whose wait fails, or that has no
+// socket, makes none. When the wait ends, every datagram waiting is taken and the cycle is a
+// reply when any of them is 'A', so that duplicated answers, floods and junk count for
+// their own cycle only and never for later ones. A host that cannot be resolved is looked up again
+// each cycle; until it resolves, nothing is sent and each cycle ends in OnHBNoReply.
 //
 // RegisterHBS, Start and Stop are called from one thread, never from a callback.
 class CConWatchDog {
 public:
     static constexpr std::size_t kMaxServers = 10;
 
-    // Host names are looked up through lookup, which must outlive the watchdog.
-    explicit CConWatchDog(platform::CHostLookup& lookup = platform::SystemHostLookup())
-        : m_lookup(lookup) {}
+    // Host names are looked up through lookup, and the pause after each probe taken by pause;
+    // both must outlive the watchdog.
+    explicit CConWatchDog(platform::CHostLookup& lookup = platform::SystemHostLookup(),
+                          platform::CPause& pause = platform::SystemPause())
+        : m_lookup(lookup), m_pause(pause) {}
     // Stops the probes when they run.
     virtual ~CConWatchDog();
     CConWatchDog(const CConWatchDog&) = delete;
@@ -56,6 +60,7 @@ private:
     void Probe(const std::stop_token& stop, HBSRecord& record);
 
     platform::CHostLookup& m_lookup;
+    platform::CPause& m_pause;
     std::array<HBSRecord, kMaxServers> m_servers;
     std::size_t m_nCount = 0;
     bool m_bRunning = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 namespace heartbeat {
 namespace {
@@ -57,23 +58,28 @@ void CReconnectPolicy::ReachChanged(int state, ReconnectClock::time_point now) {
     // A fall to none counts too: the two probes may change the state at one moment, and the
     // caller may then see only the second change.
     if (m_phase == Phase::Watching && previous == REACH_DOMESTIC && state != REACH_DOMESTIC) {
-        Ask("the domestic heartbeat server stopped answering", now);
+        Ask("the domestic heartbeat server stopped answering", now, false);
     } else if (m_phase == Phase::Pending && state == REACH_DOMESTIC) {
-        Connected();
+        m_phase = Phase::Watching;
+    } else if (m_phase == Phase::Attempting) {
+        m_cameBack = state == REACH_DOMESTIC;
     }
 }
 
 void CReconnectPolicy::Resumed(ReconnectClock::time_point now) {
     if (m_phase == Phase::Watching || m_phase == Phase::Pending) {
-        Ask("the machine resumed from suspend", now);
+        Ask("the machine resumed from suspend", now, true);
     }
 }
 
-void CReconnectPolicy::Ask(std::string trigger, ReconnectClock::time_point now) {
+void CReconnectPolicy::Ask(std::string trigger, ReconnectClock::time_point now, bool afresh) {
     m_phase = Phase::Pending;
     m_trigger = std::move(trigger);
-    m_retryAt = now;
-    m_failures = 0;
+    if (afresh) {
+        m_failures = 0;
+    }
+    // Without failures the last retry time is stale; with them it is the back-off's end.
+    m_retryAt = m_failures == 0 ? now : std::max(now, m_retryAt);
     m_disconnectAll = false;
     m_disconnectAllUsed = false;
 }
@@ -82,6 +88,7 @@ void CReconnectPolicy::AttemptEnded(int code, ReconnectClock::time_point now) {
     if (m_phase != Phase::Attempting) {
         return;
     }
+    const bool cameBack = std::exchange(m_cameBack, false);
     if (code == gateway::RESULT_OK) {
         Connected();
         return;
@@ -91,6 +98,12 @@ void CReconnectPolicy::AttemptEnded(int code, ReconnectClock::time_point now) {
         m_reason = reason;
         return;
     }
+    if (cameBack) {
+        // The gateway let the connection through after all; a further round would close it.
+        CountFailure(now);
+        m_phase = Phase::Watching;
+        return;
+    }
     m_phase = Phase::Pending;
     if (code == gateway::RESULT_TOO_MANY_CONNECTIONS && !m_disconnectAllUsed) {
         m_disconnectAll = true;
@@ -98,6 +111,10 @@ void CReconnectPolicy::AttemptEnded(int code, ReconnectClock::time_point now) {
         m_retryAt = now;
         return;
     }
+    CountFailure(now);
+}
+
+void CReconnectPolicy::CountFailure(ReconnectClock::time_point now) {
     ++m_failures;
     const std::chrono::milliseconds delay = BackoffDelay(m_failures);
     const double draw = std::clamp(m_draw(), 0.0, 1.0);
@@ -114,6 +131,7 @@ ReconnectDecision CReconnectPolicy::Next(ReconnectClock::time_point now) {
         return {ReconnectDecision::Kind::Wait, m_retryAt};
     }
     m_phase = Phase::Attempting;
+    m_cameBack = false;
     const bool disconnectAll = m_disconnectAll;
     m_disconnectAll = false;
     return {disconnectAll ? ReconnectDecision::Kind::ReconnectAfterDisconnectAll

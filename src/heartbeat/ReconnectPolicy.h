@@ -34,8 +34,10 @@ struct ReconnectDecision {
 // campus server does not answer: the gateway is then out of reach anyway. The refusals that
 // a retry cannot mend (wrong password, no user name, no range, no right to paid addresses)
 // stop the policy; too many connections is answered once per drop by disconnecting all and
-// connecting again. A reach back to domestic while a reconnect waits means the connection
-// came back by itself.
+// connecting again. A reach back to domestic while a reconnect waits, or while an attempt
+// runs, means the connection came back by itself: the drop is over. The back-off is kept
+// across such flaps until a connect succeeds, so that a gateway that refuses every connect
+// sees fewer and fewer attempts; a resume starts it afresh.
 //
 // Not thread-safe: one thread at a time, or under the caller's lock.
 class CReconnectPolicy {
@@ -55,7 +57,8 @@ public:
     using Draw = std::function<double()>;
     explicit CReconnectPolicy(Draw draw = {});
 
-    // The user (or automatic log-on, or an attempt) connected: watch afresh.
+    // The user (or automatic log-on, or an attempt) connected: watch afresh, with the
+    // back-off cleared.
     void Connected();
     // The user disconnected: rest until the next Connected.
     void Disconnected();
@@ -65,7 +68,8 @@ public:
     // The machine resumed from suspend at now.
     void Resumed(ReconnectClock::time_point now);
     // The attempt that Next asked for ended with code (RESULT_*) at now. For
-    // ReconnectAfterDisconnectAll it is the disconnect-all's code when that failed.
+    // ReconnectAfterDisconnectAll it is the disconnect-all's code when that failed. A failed
+    // attempt during which the reachability came back to domestic leaves the policy watching.
     void AttemptEnded(int code, ReconnectClock::time_point now);
 
     // What to do at now. A reconnect it answers moves the phase to Attempting.
@@ -78,14 +82,16 @@ public:
     const std::string& Reason() const { return m_reason; }
     // When the pending reconnect is due (without regard to the campus server).
     ReconnectClock::time_point RetryAt() const { return m_retryAt; }
-    // Failed attempts since the drop.
+    // Failed attempts since the last connect that succeeded.
     int Failures() const { return m_failures; }
 
     // The delay after the failures-th failed attempt in a row (from 1), before the jitter.
     static std::chrono::milliseconds BackoffDelay(int failures);
 
 private:
-    void Ask(std::string trigger, ReconnectClock::time_point now);
+    // afresh clears the back-off; otherwise the reconnect waits for the back-off's end.
+    void Ask(std::string trigger, ReconnectClock::time_point now, bool afresh);
+    void CountFailure(ReconnectClock::time_point now);
 
     Draw m_draw;
     Phase m_phase = Phase::Idle;
@@ -93,6 +99,7 @@ private:
     int m_failures = 0;
     bool m_disconnectAll = false;     // the next attempt disconnects all first
     bool m_disconnectAllUsed = false; // this drop has had its disconnect all
+    bool m_cameBack = false;          // the reach is back to domestic since the attempt began
     ReconnectClock::time_point m_retryAt{};
     std::string m_trigger;
     std::string m_reason;

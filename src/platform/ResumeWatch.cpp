@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <limits>
@@ -18,6 +19,10 @@ constexpr const char* kLogind = "org.freedesktop.login1";
 constexpr const char* kLogindPath = "/org/freedesktop/login1";
 constexpr const char* kManager = "org.freedesktop.login1.Manager";
 constexpr const char* kPrepareForSleep = "PrepareForSleep";
+
+// The waits before each new connection to a bus that went away.
+constexpr std::chrono::milliseconds kFirstRetry{1'000};
+constexpr std::chrono::milliseconds kLongestRetry{60'000};
 
 std::uint64_t MonotonicMicroseconds() {
     timespec now{};
@@ -52,23 +57,28 @@ int OnPrepareForSleep(sd_bus_message* message, void* userdata, sd_bus_error* /*e
 
 } // namespace
 
-CResumeWatch::CResumeWatch(std::function<void()> resumed) : m_resumed(std::move(resumed)) {}
+CResumeWatch::CResumeWatch(std::function<void()> resumed, std::function<void(Bus)> busChanged)
+    : m_resumed(std::move(resumed)), m_busChanged(std::move(busChanged)) {}
 
 CResumeWatch::~CResumeWatch() {
     Stop();
 }
 
 bool CResumeWatch::Start() {
-    if (m_thread.joinable() || m_bus != nullptr) {
+    if (m_thread.joinable() || m_bus != nullptr || !Connect()) {
         return false;
     }
+    m_thread = std::jthread([this](const std::stop_token& stop) { Listen(stop); });
+    return true;
+}
+
+bool CResumeWatch::Connect() {
     if (sd_bus_open_system(&m_bus) < 0 ||
         sd_bus_match_signal(m_bus, &m_slot, kLogind, kLogindPath, kManager, kPrepareForSleep,
                             &OnPrepareForSleep, &m_resumed) < 0) {
         Release();
         return false;
     }
-    m_thread = std::jthread([this](const std::stop_token& stop) { Listen(stop); });
     return true;
 }
 
@@ -87,24 +97,52 @@ void CResumeWatch::Release() {
 
 void CResumeWatch::Listen(const std::stop_token& stop) {
     const CStopWaker waker(stop);
-    while (!stop.stop_requested()) {
+    while (ListenUntilLost(waker)) {
+        Release();
+        if (m_busChanged) {
+            m_busChanged(Bus::Lost);
+        }
+        if (!Reconnect(waker)) {
+            return;
+        }
+        if (m_busChanged) {
+            m_busChanged(Bus::Back);
+        }
+    }
+}
+
+bool CResumeWatch::ListenUntilLost(const CStopWaker& waker) {
+    while (!waker.StopRequested()) {
         const int processed = sd_bus_process(m_bus, nullptr);
         if (processed < 0) {
-            return; // the bus went away: no resume can be told any more
+            return true;
         }
         if (processed > 0) {
             continue;
         }
         const int events = sd_bus_get_events(m_bus);
         if (events < 0) {
-            return;
+            return true;
         }
         pollfd watched[2] = {{sd_bus_get_fd(m_bus), static_cast<short>(events), 0},
                              {waker.Fd(), POLLIN, 0}};
         // Without a stop descriptor the token is looked at in short slices.
         const int timeout = waker.Fd() >= 0 ? PollTimeout(m_bus) : 20;
         if (poll(watched, 2, timeout) < 0 && errno != EINTR) {
-            return;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CResumeWatch::Reconnect(const CStopWaker& waker) {
+    for (std::chrono::milliseconds delay = kFirstRetry;;
+         delay = std::min(delay * 2, kLongestRetry)) {
+        if (WaitReadable(-1, delay, waker) == WaitResult::Stopped) {
+            return false;
+        }
+        if (Connect()) {
+            return true;
         }
     }
 }

@@ -16,6 +16,7 @@ CStopSignals::CStopSignals() {
     sigemptyset(&m_signals);
     sigaddset(&m_signals, SIGINT);
     sigaddset(&m_signals, SIGTERM);
+    sigaddset(&m_signals, SIGHUP);
     m_held = pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous) == 0;
     if (m_held) {
         m_fd = signalfd(-1, &m_signals, SFD_CLOEXEC | SFD_NONBLOCK);

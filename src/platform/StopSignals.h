@@ -6,10 +6,11 @@
 
 namespace platform {
 
-// Holds SIGINT and SIGTERM back from the moment it is made, in the calling thread and in
+// Holds SIGINT, SIGTERM and SIGHUP back from the moment it is made, in the calling thread and in
 // every thread that thread starts afterwards, so that Wait takes them instead of their
-// default action ending the process midway. The signal mask is restored when it goes. Make
-// it on the main thread before any other thread starts.
+// default action ending the process midway. SIGHUP stops as SIGTERM does: a closed terminal
+// or a dropped ssh session is the usual end of an interactive run. The signal mask is restored when
+// it goes. Make it on the main thread before any other thread starts.
 class CStopSignals {
 public:
     CStopSignals();
@@ -17,7 +18,7 @@ public:
     CStopSignals(const CStopSignals&) = delete;
     CStopSignals& operator=(const CStopSignals&) = delete;
 
-    // Waits for SIGINT or SIGTERM and answers which came; -1 when waiting failed.
+    // Waits for SIGINT, SIGTERM or SIGHUP and answers which came; -1 when waiting failed.
     int Wait();
 
     // As Wait, but for limit at most; answers 0 when it passed first.

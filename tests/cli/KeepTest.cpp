@@ -3,6 +3,8 @@
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TlsTestServer.h"
+#include "tools/gatewayd/Certificates.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,9 @@ constexpr const char* kAccounts = "[drop]\npassword = Drop-pass-1\nconnection-li
                                   "[term]\npassword = Term-pass-1\nconnection-limit = 1\n"
                                   "[stay]\npassword = Stay-pass-1\nconnection-limit = 1\n"
                                   "[fail]\npassword = Fail-pass-1\nconnection-limit = 1\n"
-                                  "[wake]\npassword = Wake-pass-1\nconnection-limit = 1\n";
+                                  "[wake]\npassword = Wake-pass-1\nconnection-limit = 1\n"
+                                  "[hang]\npassword = Hang-pass-1\nconnection-limit = 1\n"
+                                  "[full]\npassword = Full-pass-1\nconnection-limit = 1\n";
 
 // One gatewayd with both heartbeat responders for the suite.
 class KeepTest : public testing::Test {
@@ -180,8 +184,97 @@ INSTANTIATE_TEST_SUITE_P(
     Signals, KeepStopTest,
     testing::Values(
         StopCase{"term", {"Term-pass-1"}, SIGTERM, "stopped and disconnected", "ok 0"},
-        StopCase{"stay", {"Stay-pass-1", "--stay"}, SIGINT, "stopped, staying connected", "ok 1"}),
+        StopCase{"stay", {"Stay-pass-1", "--stay"}, SIGINT, "stopped, staying connected", "ok 1"},
+        // A closed terminal or a dropped ssh session.
+        StopCase{"hang", {"Hang-pass-1"}, SIGHUP, "stopped and disconnected", "ok 0"}),
     [](const testing::TestParamInfo<StopCase>& info) { return info.param.account; });
+
+// A connection left open by an unclean end fills the account's limit of one.
+TEST_F(KeepTest, FirstConnectDisconnectsAllWhenTheLimitIsReached) {
+    const std::filesystem::path workdir = Workdir("full");
+    const std::vector<std::string> account = {"-u", "full", "-p", "Full-pass-1"};
+    std::vector<std::string> connect = {"--workdir", workdir.string(), "--gateway",
+                                        "localhost:" + std::to_string(s_tls), "connect"};
+    connect.insert(connect.end(), account.begin(), account.end());
+    ASSERT_EQ(testsupport::RunProgram(VORNCTL_PATH, connect, "", workdir).exitCode, 0);
+    ASSERT_EQ(Control("connections full"), "ok 1");
+
+    CBackgroundRun keep(VORNCTL_PATH, Arguments(workdir, account), workdir, "keep");
+    const std::string out = keep.WaitForOutputHolding(" reach campus\n");
+    EXPECT_NE(out.find(" too many connections: disconnecting all first\n状态\t已连接\n"),
+              std::string::npos)
+        << out << keep.Err();
+    EXPECT_EQ(Control("connections full"), "ok 1");
+    EXPECT_EQ(keep.Stop(SIGTERM), 0);
+    EXPECT_TRUE(keep.Out().ends_with(" stopped and disconnected\n")) << keep.Out();
+    EXPECT_EQ(Control("connections full"), "ok 0");
+    EXPECT_EQ(keep.Err(), "");
+}
+
+// A gateway that forgot the connection and then refuses the password: the reconnect that a
+// resume asks for fails, and nothing is left to disconnect at the stop.
+struct RefusedCase {
+    std::string name;
+    std::vector<std::string> options;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusedCase& row) {
+    return out << row.name;
+}
+
+class KeepRefusedTest : public KeepTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(KeepRefusedTest, SendsNothingMoreAfterARefusedReconnect) {
+    const RefusedCase& row = GetParam();
+    const gatewayd::Credentials credentials = gatewayd::IssueCredentials("127.0.0.1");
+    const std::string http = "HTTP/1.0 200 OK\r\n\r\nVORNCLIENT_START ";
+    testsupport::CTlsTestServer gateway(
+        credentials.serverCertificatePem, credentials.serverKeyPem,
+        {testsupport::ConnectionScript::Answer(
+             http + "SUCCESS=YES USERNAME=carol FIXRATE=NO SCOPE=domestic DEFICIT=NO "
+                    "CONNECTIONS=1 BALANCE=2 IP=127.0.0.1 MESSAGE=m VORNCLIENT_END"),
+         testsupport::ConnectionScript::Answer(http + "SUCCESS=NO REASON=gone VORNCLIENT_END"),
+         // "口令错误." in GBK; every later request gets it too.
+         testsupport::ConnectionScript::Answer(
+             http + "SUCCESS=NO REASON=\xBF\xDA\xC1\xEE\xB4\xED\xCE\xF3. VORNCLIENT_END")});
+    const std::filesystem::path workdir = Workdir(row.name);
+    testsupport::WriteBytes(workdir / "ca.cer", credentials.caCertificatePem);
+    const CTempFolder busFolder;
+    const testsupport::CPrivateBus bus(busFolder);
+    ASSERT_TRUE(bus.IsUp());
+    const testsupport::CSystemBusAddress address(bus.Address());
+    testsupport::CFakeLogind logind;
+    ASSERT_TRUE(logind.IsReady());
+
+    std::vector<std::string> arguments = {
+        "--workdir",   workdir.string(),
+        "--gateway",   "127.0.0.1:" + std::to_string(gateway.Port()),
+        "keep",        "-u",
+        "carol",       "-p",
+        "Carol-pass-1"};
+    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+    CBackgroundRun keep(VORNCTL_PATH, arguments, workdir, "keep");
+    ASSERT_NE(keep.WaitForOutputHolding(" reach campus\n").find(" reach campus\n"),
+              std::string::npos)
+        << keep.Err();
+    ASSERT_TRUE(logind.PrepareForSleep(false));
+    const std::string out = keep.WaitForOutputHolding(" reconnects stopped: ");
+    EXPECT_NE(out.find(" reconnects stopped: the password is wrong or missing: "),
+              std::string::npos)
+        << out;
+    ASSERT_TRUE(gateway.WaitForServed(3));
+    EXPECT_EQ(keep.Stop(SIGTERM), 1);
+    EXPECT_TRUE(keep.Out().ends_with(" stopped\n")) << keep.Out();
+    // The connect, then the reconnect's disconnect and connect; no disconnect at the stop.
+    EXPECT_EQ(gateway.AcceptedConnections(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, KeepRefusedTest,
+                         testing::Values(RefusedCase{"refused", {}},
+                                         RefusedCase{"refused_stay", {"--stay"}}),
+                         [](const testing::TestParamInfo<RefusedCase>& info) {
+                             return info.param.name;
+                         });
 
 struct FirstConnectCase {
     std::string name;

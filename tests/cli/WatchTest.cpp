@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -93,12 +94,20 @@ TEST_F(WatchTest, ShowsCampusThenDomesticUntilInterrupted) {
     EXPECT_EQ(watch.Err(), "");
 }
 
-TEST_F(WatchTest, EndsCleanlyOnSigterm) {
-    CWatchRun watch(AnsweredWorkdir("term"));
+class WatchSignalTest : public WatchTest, public testing::WithParamInterface<int> {};
+
+// A closed terminal (SIGHUP) ends the watch as SIGTERM does.
+TEST_P(WatchSignalTest, EndsCleanlyOnTheSignal) {
+    CWatchRun watch(AnsweredWorkdir(sigabbrev_np(GetParam())));
     EXPECT_EQ(watch.WaitForOutput("campus\n"), "campus\n") << watch.Err();
-    EXPECT_EQ(watch.Stop(SIGTERM), 0);
+    EXPECT_EQ(watch.Stop(GetParam()), 0);
     EXPECT_EQ(watch.Err(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, WatchSignalTest, testing::Values(SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
 
 TEST_F(WatchTest, EndsAfterTheSecondsGiven) {
     const ProgramRun run = Watch(AnsweredWorkdir("seconds"), {"--seconds", "1"});

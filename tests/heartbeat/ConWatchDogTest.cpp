@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -23,20 +24,23 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Short enough for a fast suite, long enough that a loaded machine still answers in time:
-// a server on loopback answers within microseconds, and the probe waits this long.
+// Short enough for a fast suite. Where an answer must be in before the wait ends, the test
+// paces the probe by events (CEventPause), so a loaded machine cannot turn it into a miss.
 constexpr std::int32_t kInterval = 200;
 
 // Only a broken probe takes this long to call back; a slow machine stays far below it.
 constexpr auto kBound = 20s;
 
-// A heartbeat server on loopback that answers every probe 'r' with a scripted datagram.
+// A heartbeat server on loopback that answers every probe 'r' with scripted datagrams.
 class CTestServer {
 public:
     struct Script {
-        std::optional<std::string> reply = "A"; // nothing: silent
-        std::chrono::milliseconds delay{0};     // from the probe to the reply
-        bool fromOtherAddress = false;          // reply from 127.0.0.2 instead
+        std::vector<std::string> replies = {"A"}; // sent in turn for each probe; none: silent
+        std::chrono::milliseconds delay{0};       // from the probe to the replies
+        bool fromOtherAddress = false;            // replies from 127.0.0.2 instead
+        int answeredProbes = -1;                  // silent after that many probes; -1 never
+        // When set, the replies to probe n (from 1) wait until gate(n) holds.
+        std::function<bool(int)> gate;
     };
 
     explicit CTestServer(Script script) : m_script(std::move(script)) {
@@ -47,6 +51,8 @@ public:
 
     std::uint16_t Port() const { return m_socket.LocalPort(); }
     int Probes() const { return m_probes; }
+    // Probes whose replies (or silence) are all sent.
+    int Handled() const { return m_handled; }
 
 private:
     void Serve(const std::stop_token& stop) {
@@ -61,21 +67,76 @@ private:
             if (m_socket.Receive(probe, &sender) != 1 || probe[0] != 'r') {
                 continue;
             }
-            ++m_probes;
-            if (!m_script.reply || platform::WaitReadable(-1, m_script.delay, waker) ==
-                                       platform::WaitResult::Stopped) {
-                continue;
+            const int number = ++m_probes;
+            if (!Answer(number, sender, waker)) {
+                return;
             }
-            platform::CUdpSocket& from = m_script.fromOtherAddress ? m_other : m_socket;
-            EXPECT_TRUE(from.SendTo(sender, *m_script.reply));
+            ++m_handled;
         }
+    }
+
+    // False when a stop came first.
+    bool Answer(int number, const platform::Ipv4Endpoint& sender,
+                const platform::CStopWaker& waker) {
+        if (m_script.answeredProbes >= 0 && number > m_script.answeredProbes) {
+            return true;
+        }
+        if (platform::WaitReadable(-1, m_script.delay, waker) == platform::WaitResult::Stopped) {
+            return false;
+        }
+        while (m_script.gate && !m_script.gate(number)) {
+            if (platform::WaitReadable(-1, 1ms, waker) == platform::WaitResult::Stopped) {
+                return false;
+            }
+        }
+        platform::CUdpSocket& from = m_script.fromOtherAddress ? m_other : m_socket;
+        for (const std::string& reply : m_script.replies) {
+            EXPECT_TRUE(from.SendTo(sender, reply));
+        }
+        return true;
     }
 
     const Script m_script;
     platform::CUdpSocket m_socket;
     platform::CUdpSocket m_other;
     std::atomic<int> m_probes{0};
+    std::atomic<int> m_handled{0};
     std::jthread m_thread; // last, so it ends before the sockets close
+};
+
+// Ends the pause of a probe's cycle n (from 1, counted per probe thread) once ready(n)
+// holds, after the pause's own time when keepTime: the test decides by events, not by a
+// window of time that a loaded machine may miss.
+class CEventPause : public platform::CPause {
+public:
+    CEventPause(bool keepTime, std::function<bool(int)> ready)
+        : m_keepTime(keepTime), m_ready(std::move(ready)) {}
+
+    bool Wait(std::chrono::milliseconds duration, const platform::CStopWaker& waker) override {
+        thread_local int cycle = 0;
+        ++cycle;
+        if (m_keepTime &&
+            platform::WaitReadable(-1, duration, waker) == platform::WaitResult::Stopped) {
+            return false;
+        }
+        // The bound only keeps a broken probe from hanging the suite.
+        const auto deadline = Clock::now() + kBound;
+        while (!m_ready(cycle) && Clock::now() < deadline) {
+            if (platform::WaitReadable(-1, 1ms, waker) == platform::WaitResult::Stopped) {
+                return false;
+            }
+        }
+        ++m_ended;
+        return true;
+    }
+
+    // Pauses that have ended, on every thread.
+    int Ended() const { return m_ended; }
+
+private:
+    const bool m_keepTime;
+    const std::function<bool(int)> m_ready;
+    std::atomic<int> m_ended{0};
 };
 
 struct Callback {
@@ -133,10 +194,14 @@ struct ProbeRun {
     int probes = 0;                  // as the server counted them
 };
 
-ProbeRun RunProbe(const CTestServer::Script& script, std::int32_t interval, std::size_t count) {
+// The pause of each cycle ends once the server has sent its replies to the cycle's probe
+// (after the interval when keepTime), so that they wait in the socket when the wait begins.
+ProbeRun RunProbe(const CTestServer::Script& script, std::int32_t interval, std::size_t count,
+                  bool keepTime = false) {
     CTestServer server(script);
+    CEventPause pause(keepTime, [&server](int cycle) { return server.Handled() >= cycle; });
     CRecorder recorder;
-    heartbeat::CConWatchDog watchDog;
+    heartbeat::CConWatchDog watchDog(platform::SystemHostLookup(), pause);
     ProbeRun run;
     run.start = Clock::now();
     EXPECT_TRUE(watchDog.RegisterHBS("cam", "127.0.0.1", server.Port(), interval, &recorder, 7));
@@ -146,6 +211,20 @@ ProbeRun RunProbe(const CTestServer::Script& script, std::int32_t interval, std:
     run.total = recorder.Count();
     run.probes = server.Probes();
     return run;
+}
+
+// Answers the first answeredProbes probes (all with -1) with replies.
+CTestServer::Script Replying(std::vector<std::string> replies, int answeredProbes = -1) {
+    CTestServer::Script script;
+    script.replies = std::move(replies);
+    script.answeredProbes = answeredProbes;
+    return script;
+}
+
+CTestServer::Script FromOtherAddress() {
+    CTestServer::Script script;
+    script.fromOtherAddress = true;
+    return script;
 }
 
 struct ReplyCase {
@@ -169,20 +248,76 @@ TEST_P(ProbeReplyTest, JudgesTheFirstAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ProbeReplyTest,
-    testing::Values(ReplyCase{"single_A", {"A"}, true}, ReplyCase{"lower_case_a", {"a"}, false},
-                    ReplyCase{"two_A", {"AA"}, false}, ReplyCase{"empty", {""}, false},
-                    ReplyCase{"longer_than_buffer", {std::string(129, 'A')}, false},
-                    ReplyCase{"other_byte", {"r"}, false},
-                    ReplyCase{"from_other_address", {"A", 0ms, true}, true},
-                    ReplyCase{"silent", {std::nullopt}, false}),
+    testing::Values(ReplyCase{"single_A", Replying({"A"}), true},
+                    ReplyCase{"lower_case_a", Replying({"a"}), false},
+                    ReplyCase{"two_A", Replying({"AA"}), false},
+                    ReplyCase{"empty", Replying({""}), false},
+                    ReplyCase{"longer_than_buffer", Replying({std::string(129, 'A')}), false},
+                    ReplyCase{"other_byte", Replying({"r"}), false},
+                    ReplyCase{"from_other_address", FromOtherAddress(), true},
+                    ReplyCase{"silent", Replying({}), false}),
     [](const testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
+// Several datagrams per probe: the cycle is a reply when any is 'A', and none of them counts
+// for a later cycle. The server answers the first probes and is silent afterwards.
+struct DrainCase {
+    std::string name;
+    std::vector<std::string> replies;
+    int answeredProbes;
+    std::vector<bool> expected; // reply or not, cycle by cycle
+};
+
+std::ostream& operator<<(std::ostream& out, const DrainCase& row) {
+    return out << row.name;
+}
+
+class ProbeDrainTest : public testing::TestWithParam<DrainCase> {};
+
+TEST_P(ProbeDrainTest, TakesEveryDatagramOfTheCycle) {
+    const DrainCase& row = GetParam();
+    const ProbeRun run =
+        RunProbe(Replying(row.replies, row.answeredProbes), kInterval, row.expected.size());
+    ASSERT_EQ(run.callbacks.size(), row.expected.size());
+    for (std::size_t i = 0; i < row.expected.size(); ++i) {
+        EXPECT_EQ(run.callbacks[i].reply, row.expected[i]) << "cycle " << i + 1;
+    }
+}
+
+std::vector<std::string> Repeated(const std::string& datagram, int count, std::string last = {}) {
+    std::vector<std::string> datagrams(static_cast<std::size_t>(count), datagram);
+    if (!last.empty()) {
+        datagrams.push_back(std::move(last));
+    }
+    return datagrams;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, ProbeDrainTest,
+    testing::Values(DrainCase{"doubled_answers", {"A", "A"}, 3, {true, true, true, false}},
+                    DrainCase{"burst_of_A", Repeated("A", 100), 1, {true, false, false}},
+                    DrainCase{
+                        "junk_before_the_A", Repeated("junk", 50, "A"), 2, {true, true, false}},
+                    DrainCase{"junk_only", Repeated("x", 50), 1, {false, false}}),
+    [](const testing::TestParamInfo<DrainCase>& info) { return info.param.name; });
+
 TEST(ConWatchDogTest, LateReplyAfterTheSleepCountsForItsCycle) {
-    // Each reply comes 7/5 of the interval after its probe, inside the wait.
-    const ProbeRun run = RunProbe({"A", 700ms}, 500, 2);
-    ASSERT_EQ(run.callbacks.size(), 2U);
-    EXPECT_TRUE(run.callbacks[0].reply);
-    EXPECT_TRUE(run.callbacks[1].reply);
+    // The pause ends once the probe is in; only then does the server answer, inside the
+    // wait, which is long enough for any machine.
+    const CTestServer* server = nullptr;
+    CEventPause pause(false, [&server](int cycle) { return server->Probes() >= cycle; });
+    CTestServer::Script gated;
+    gated.gate = [&pause](int probe) { return pause.Ended() >= probe; };
+    const CTestServer answering(gated);
+    server = &answering;
+    CRecorder recorder;
+    heartbeat::CConWatchDog watchDog(platform::SystemHostLookup(), pause);
+    ASSERT_TRUE(watchDog.RegisterHBS("cam", "127.0.0.1", answering.Port(), 15'000, &recorder, 0));
+    ASSERT_TRUE(watchDog.Start());
+    const std::vector<Callback> callbacks = recorder.WaitFor(2);
+    watchDog.Stop();
+    ASSERT_EQ(callbacks.size(), 2U);
+    EXPECT_TRUE(callbacks[0].reply);
+    EXPECT_TRUE(callbacks[1].reply);
 }
 
 // Four cycles against an answering or a silent server: one probe each, and the shortest
@@ -202,7 +337,7 @@ class ProbeCycleTest : public testing::TestWithParam<CycleCase> {};
 
 TEST_P(ProbeCycleTest, OneProbeAndOneCallbackPerCycle) {
     const CycleCase& row = GetParam();
-    const ProbeRun run = RunProbe(row.script, kInterval, 4);
+    const ProbeRun run = RunProbe(row.script, kInterval, 4, true);
     ASSERT_EQ(run.callbacks.size(), 4U);
     auto previous = run.start;
     for (const Callback& callback : run.callbacks) {
@@ -217,17 +352,21 @@ TEST_P(ProbeCycleTest, OneProbeAndOneCallbackPerCycle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ProbeCycleTest,
-                         testing::Values(CycleCase{"answering", {"A"}, true, 1},
-                                         CycleCase{"silent", {std::nullopt}, false, 2}),
+                         testing::Values(CycleCase{"answering", Replying({"A"}), true, 1},
+                                         CycleCase{"silent", Replying({}), false, 2}),
                          [](const testing::TestParamInfo<CycleCase>& info) {
                              return info.param.name;
                          });
 
 TEST(ConWatchDogTest, ProbesServersSideBySide) {
-    CTestServer campus({"A"});
-    CTestServer domestic({std::nullopt});
+    CTestServer campus(Replying({"A"}));
+    CTestServer domestic(Replying({}));
+    // Each probe's cycle n waits until both servers have dealt with their n-th probe.
+    CEventPause pause(true, [&campus, &domestic](int cycle) {
+        return campus.Handled() >= cycle && domestic.Handled() >= cycle;
+    });
     CRecorder recorder;
-    heartbeat::CConWatchDog watchDog;
+    heartbeat::CConWatchDog watchDog(platform::SystemHostLookup(), pause);
     ASSERT_TRUE(watchDog.RegisterHBS("cam", "127.0.0.1", campus.Port(), kInterval, &recorder, 0));
     ASSERT_TRUE(watchDog.RegisterHBS("dom", "localhost", domestic.Port(), kInterval, &recorder, 1));
     ASSERT_TRUE(watchDog.Start());
@@ -252,7 +391,7 @@ TEST(ConWatchDogTest, UnresolvableHostMissesEachCycle) {
 }
 
 TEST(ConWatchDogTest, LooksTheHostUpAgainUntilItResolves) {
-    CTestServer server({"A"});
+    CTestServer server(Replying({"A"}));
     CRecorder recorder;
     platform::CScriptedHostLookup lookup(2, htonl(INADDR_LOOPBACK));
     heartbeat::CConWatchDog watchDog(lookup);
@@ -309,7 +448,7 @@ TEST(ConWatchDogTest, StartWithoutServersRuns) {
 }
 
 TEST(ConWatchDogTest, StopEndsASleepingProbeAtOnce) {
-    CTestServer server({"A"});
+    CTestServer server(Replying({"A"}));
     CRecorder recorder;
     heartbeat::CConWatchDog watchDog;
     ASSERT_TRUE(watchDog.RegisterHBS("cam", "127.0.0.1", server.Port(), 60'000, &recorder, 0));
@@ -346,8 +485,8 @@ TEST(ConWatchDogTest, StopEndsAProbeWaitingForItsDnsServer) {
 }
 
 TEST(ConWatchDogTest, NoCallbackAfterStopWhereverItComes) {
-    CTestServer campus({"A"});
-    CTestServer domestic({std::nullopt});
+    CTestServer campus(Replying({"A"}));
+    CTestServer domestic(Replying({}));
     CRecorder recorder;
     heartbeat::CConWatchDog watchDog;
     ASSERT_TRUE(watchDog.RegisterHBS("cam", "127.0.0.1", campus.Port(), 7, &recorder, 0));

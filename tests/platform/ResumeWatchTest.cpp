@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -27,8 +28,9 @@ TEST(ResumeWatchTest, WithoutASystemBusStartsNothingAndFailsNothing) {
 }
 
 // Waits, bounded, until count reaches at least expected; answers it then.
-int WaitForCount(const std::atomic<int>& count, int expected) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+int WaitForCount(const std::atomic<int>& count, int expected,
+                 std::chrono::seconds bound = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     while (count < expected && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
@@ -55,6 +57,54 @@ TEST(ResumeWatchTest, ReportsEachResumeThatLogindAnnounces) {
     EXPECT_EQ(WaitForCount(resumes, 2), 2);
 
     watch.Stop();
+    EXPECT_FALSE(watch.IsRunning());
+}
+
+TEST(ResumeWatchTest, ConnectsAgainWhenTheSystemBusRestarts) {
+    testsupport::CTempFolder folder;
+    testsupport::CPrivateBus daemon(folder);
+    ASSERT_TRUE(daemon.IsUp()) << testsupport::ReadFile(folder / "bus.err");
+    const CSystemBusAddress address(daemon.Address());
+
+    std::atomic<int> resumes{0};
+    std::atomic<int> lost{0};
+    std::atomic<int> back{0};
+    platform::CResumeWatch watch([&resumes] { ++resumes; },
+                                 [&lost, &back](platform::CResumeWatch::Bus bus) {
+                                     ++(bus == platform::CResumeWatch::Bus::Lost ? lost : back);
+                                 });
+    ASSERT_TRUE(watch.Start());
+    ASSERT_TRUE(daemon.Restart()) << testsupport::ReadFile(folder / "bus.err");
+    // The first attempts may find no bus yet; the back-off is a few seconds by then.
+    ASSERT_EQ(WaitForCount(back, 1, 60s), 1);
+    EXPECT_EQ(lost, 1);
+
+    testsupport::CFakeLogind logind;
+    ASSERT_TRUE(logind.IsReady());
+    ASSERT_TRUE(logind.PrepareForSleep(false));
+    EXPECT_EQ(WaitForCount(resumes, 1), 1);
+    // Said once each, whatever the number of attempts.
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(back, 1);
+    watch.Stop();
+}
+
+TEST(ResumeWatchTest, StopEndsTheWaitForAVanishedBus) {
+    testsupport::CTempFolder folder;
+    auto daemon = std::make_unique<testsupport::CPrivateBus>(folder);
+    ASSERT_TRUE(daemon->IsUp());
+    const CSystemBusAddress address(daemon->Address());
+    std::atomic<int> lost{0};
+    platform::CResumeWatch watch({}, [&lost](platform::CResumeWatch::Bus bus) {
+        lost += bus == platform::CResumeWatch::Bus::Lost ? 1 : 0;
+    });
+    ASSERT_TRUE(watch.Start());
+    daemon.reset();
+    ASSERT_EQ(WaitForCount(lost, 1), 1);
+    const auto before = std::chrono::steady_clock::now();
+    watch.Stop();
+    // Far under the minute that the back-off may wait by now.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 10s);
     EXPECT_FALSE(watch.IsRunning());
 }
 

@@ -27,8 +27,9 @@ bool EmitPrepareForSleep(sd_bus* bus, bool sleeping) {
 } // namespace
 
 CPrivateBus::CPrivateBus(const CTempFolder& folder)
-    : m_socket(folder / "bus"), m_address("unix:path=" + m_socket.string()) {
-    const std::filesystem::path config = folder.Write(
+    : m_folder(folder.Path()), m_socket(folder / "bus"),
+      m_address("unix:path=" + m_socket.string()) {
+    m_config = folder.Write(
         "bus.conf", "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
                     "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                     "<busconfig><type>system</type><listen>" +
@@ -36,19 +37,36 @@ CPrivateBus::CPrivateBus(const CTempFolder& folder)
                         "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                         "<allow user=\"*\"/><allow own=\"*\"/><allow send_destination=\"*\"/>"
                         "<allow receive_sender=\"*\"/></policy></busconfig>\n");
+    Spawn();
+}
+
+CPrivateBus::~CPrivateBus() {
+    End();
+}
+
+bool CPrivateBus::Restart() {
+    End();
+    // A daemon that was killed may leave its socket behind.
+    std::filesystem::remove(m_socket);
+    Spawn();
+    return IsUp();
+}
+
+void CPrivateBus::Spawn() {
     m_pid = SpawnProgram("/usr/bin/dbus-daemon",
-                         {"--config-file=" + config.string(), "--nofork", "--nopidfile"},
-                         {{}, folder / "bus.out", folder / "bus.err"});
+                         {"--config-file=" + m_config.string(), "--nofork", "--nopidfile"},
+                         {{}, m_folder / "bus.out", m_folder / "bus.err"});
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!IsUp() && m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
 }
 
-CPrivateBus::~CPrivateBus() {
+void CPrivateBus::End() {
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         WaitForProgram(m_pid);
+        m_pid = -1;
     }
 }
 

@@ -24,7 +24,16 @@ public:
     bool IsUp() const;
     const std::string& Address() const { return m_address; }
 
+    // Stops the daemon, as a restart of the system bus does, and starts a new one on the
+    // same address; answers IsUp then.
+    bool Restart();
+
 private:
+    void Spawn();
+    void End();
+
+    std::filesystem::path m_folder;
+    std::filesystem::path m_config;
     std::filesystem::path m_socket;
     std::string m_address;
     pid_t m_pid = -1;
