@@ -12,7 +12,7 @@ namespace {
 
 // Queued, so that a dialog about to enter its own loop leaves it at once instead of never.
 void RejectLater(QDialog& dialog) {
-    QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&dialog, "reject", Qt::QueuedConnection);
 }
 
 } // namespace

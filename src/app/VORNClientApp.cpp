@@ -56,11 +56,7 @@ int CVORNClientApp::Run() {
     CSessionEnd sessionEnd;
     QObject::connect(&instance, &CSingleInstance::otherCopyStarted, &window,
                      &CVORNClientDlg::OnOtherCopy);
-    QObject::connect(&sessionEnd, &CSessionEnd::sessionEnding, &window,
-                     &CVORNClientDlg::OnSessionEnding);
-    // logind may go on only once the disconnect request has gone out.
-    QObject::connect(&window, &CVORNClientDlg::sessionEndDone, &sessionEnd,
-                     [&sessionEnd] { sessionEnd.ReleaseDelay(); });
+    window.AttachSessionEnd(sessionEnd);
     // exit, not quit: quit asks the windows to close, and the window's close only hides it.
     QObject::connect(
         &window, &CVORNClientDlg::quitRequested, qApp, [] { QCoreApplication::exit(0); },

@@ -438,6 +438,12 @@ void CVORNClientDlg::OnOtherCopy() {
     RestoreWindow();
 }
 
+void CVORNClientDlg::AttachSessionEnd(CSessionEnd& sessionEnd) {
+    connect(&sessionEnd, &CSessionEnd::sessionEnding, this, &CVORNClientDlg::OnSessionEnding);
+    connect(this, &CVORNClientDlg::sessionEndDone, &sessionEnd,
+            [&sessionEnd] { sessionEnd.ReleaseDelay(); });
+}
+
 void CVORNClientDlg::OnSessionEnding(CSessionEnd::Reason reason) {
     m_gate.SubmitSessionEnd([this, reason] { EndSession(reason); });
 }

@@ -88,6 +88,9 @@ public:
     // The session or the machine is ending: open dialogs close as cancelled, and the open
     // connection is closed before anything else runs; sessionEndDone follows.
     void OnSessionEnding(CSessionEnd::Reason reason);
+    // Takes the session ends that sessionEnd tells of, and lets logind go on only once the
+    // disconnect has been answered. sessionEnd must outlive the window.
+    void AttachSessionEnd(CSessionEnd& sessionEnd);
     // The run has ended (exit or SIGTERM): the program should end without running on.
     bool HasEnded() const { return m_bEnded; }
 

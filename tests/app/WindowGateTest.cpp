@@ -8,6 +8,8 @@
 #include "platform/FileLock.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/LoopbackSocket.h"
+#include "tests/support/PrivateBus.h"
+#include "tests/support/TempFolder.h"
 #include "ui/ExitDlg.h"
 #include "ui/FontStatic.h"
 #include "ui/QtMessageBox.h"
@@ -30,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <span>
@@ -112,6 +115,10 @@ class WindowGateTest : public QObject {
 private:
     apptest::CGatewayFixture m_gateway;
     std::unique_ptr<QTemporaryDir> m_folder;
+    // The whole program's system bus is a private one, on which a test may be logind.
+    std::unique_ptr<testsupport::CTempFolder> m_busFolder;
+    std::unique_ptr<testsupport::CPrivateBus> m_bus;
+    std::unique_ptr<testsupport::CSystemBusAddress> m_busAddress;
 
     std::filesystem::path Folder() const { return m_folder->path().toStdString(); }
 
@@ -120,7 +127,13 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_gateway.Start()); }
+    void initTestCase() {
+        m_busFolder = std::make_unique<testsupport::CTempFolder>();
+        m_bus = std::make_unique<testsupport::CPrivateBus>(*m_busFolder);
+        QVERIFY(m_bus->IsUp());
+        m_busAddress = std::make_unique<testsupport::CSystemBusAddress>(m_bus->Address());
+        QVERIFY(m_gateway.Start());
+    }
     void cleanupTestCase() { m_gateway.Stop(); }
     void init() {
         m_folder = std::make_unique<QTemporaryDir>();
@@ -192,6 +205,35 @@ private slots:
         // Nothing runs after the end.
         window.OnAbout();
         QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    // logind's shutdown while the about box waits: the delay lock is let go only once the
+    // open connection has been closed at the gateway, and the program goes on.
+    void shutdownIsDelayedUntilTheDisconnect() {
+        std::atomic<bool> released = false;
+        std::string atRelease;
+        testsupport::CFakeLogindShutdown logind([&] {
+            atRelease = Connections("erin");
+            released = true;
+        });
+        QVERIFY(logind.IsReady());
+        RealDialogsWindow test(Folder());
+        app::CVORNClientDlg& window = *test.window;
+        window.Initialise();
+        window.show();
+        app::CSessionEnd sessionEnd;
+        QVERIFY(sessionEnd.Start());
+        QVERIFY(sessionEnd.HoldsDelayLock());
+        window.AttachSessionEnd(sessionEnd);
+        Enter(window, QStringLiteral("erin"), QStringLiteral("Erin-pass-5"));
+        window.OnConnect();
+        QCOMPARE(Connections("erin"), std::string("ok 1"));
+        WhenDialogOpens(window, [&] { logind.PrepareForShutdown(); });
+        window.OnAbout();
+        QTRY_VERIFY_WITH_TIMEOUT(released.load(), 20000);
+        QCOMPARE(atRelease, std::string("ok 0"));
+        QCOMPARE(logind.Inhibits(), 1);
+        QVERIFY(!window.HasEnded());
     }
 
     // The end of a session is done before logind is let go.
