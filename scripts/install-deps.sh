@@ -15,7 +15,7 @@ packages=(
     libsystemd-dev dbus-daemon
     libgtest-dev libgmock-dev
     curl
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
     fonts-wqy-microhei
     dpkg-dev fakeroot file lintian desktop-file-utils man-db systemd
 )

@@ -47,9 +47,10 @@ Widget* AddControl(QWidget& parent, const ui::CDialogUnits& units, std::string_v
 } // namespace
 
 CAccountPanel::CAccountPanel(QWidget& clientArea, const ui::CDialogUnits& units,
-                             config::CVORNXMLConfig& config, platform::CMessageBox& messageBox,
-                             CSecondaryDialogs& dialogs)
-    : QObject(&clientArea), m_config(config), m_messageBox(messageBox), m_dialogs(dialogs) {
+                             config::CVORNXMLConfig& config, CSettingsWriter& writer,
+                             platform::CMessageBox& messageBox, CSecondaryDialogs& dialogs)
+    : QObject(&clientArea), m_config(config), m_writer(writer), m_messageBox(messageBox),
+      m_dialogs(dialogs) {
     CreateWidgets(clientArea, units);
     connect(m_comboUser, &QComboBox::activated, this, &CAccountPanel::OnSelectUser);
     connect(m_comboUser->lineEdit(), &QLineEdit::textEdited, this, &CAccountPanel::OnEditUser);
@@ -57,8 +58,6 @@ CAccountPanel::CAccountPanel(QWidget& clientArea, const ui::CDialogUnits& units,
     connect(m_chkRememberPassword, &QCheckBox::clicked, this,
             &CAccountPanel::OnRememberPasswordClicked);
     connect(m_chkAutoLogon, &QCheckBox::clicked, this, &CAccountPanel::OnAutoLogonClicked);
-    connect(m_linkDeleteCurrent, &ui::CFontStatic::clicked, this, &CAccountPanel::OnDeleteCurrent);
-    connect(m_linkDeleteAll, &ui::CFontStatic::clicked, this, &CAccountPanel::OnDeleteAll);
 }
 
 void CAccountPanel::CreateWidgets(QWidget& clientArea, const ui::CDialogUnits& units) {
@@ -69,6 +68,8 @@ void CAccountPanel::CreateWidgets(QWidget& clientArea, const ui::CDialogUnits& u
     m_comboUser = new QComboBox(&clientArea);
     m_comboUser->setEditable(true);
     m_comboUser->setInsertPolicy(QComboBox::NoInsert);
+    // Inline completion would turn a typed name into a longer saved one unnoticed.
+    m_comboUser->setCompleter(nullptr);
     m_comboUser->setMaxVisibleItems(static_cast<int>(kMaxUsers));
     m_comboUser->lineEdit()->setValidator(
         new CGbkLengthValidator(gateway::kMaxUserNameLength, m_comboUser));
@@ -82,11 +83,16 @@ void CAccountPanel::CreateWidgets(QWidget& clientArea, const ui::CDialogUnits& u
     units.Place(*m_editPassword, kIdPasswordBox, 66, 75, 94, 12);
     AddLabel(clientArea, units, texts::kPasswordLabel, m_editPassword, {16, 77, 40, 8});
 
-    AddLabel(clientArea, units, texts::kRangeLabel, nullptr, {16, 95, 50, 8});
+    QLabel* rangeLabel = AddLabel(clientArea, units, texts::kRangeLabel, nullptr, {16, 95, 50, 8});
     m_radioFree =
         AddControl<QRadioButton>(clientArea, units, texts::kFree, kIdRadioFree, {74, 94, 40, 10});
     m_radioPaid =
         AddControl<QRadioButton>(clientArea, units, texts::kPaid, kIdRadioPaid, {121, 94, 40, 10});
+    // The label names the pair: it labels the first radio, and both carry it as description.
+    rangeLabel->setBuddy(m_radioFree);
+    for (QRadioButton* radio : {m_radioFree, m_radioPaid}) {
+        radio->setAccessibleDescription(Text(texts::kRangeLabel).remove(QLatin1Char(':')));
+    }
     m_radioFree->setChecked(true);
 
     m_chkSaveAccount = AddControl<QCheckBox>(clientArea, units, texts::kSaveAccount, kIdSaveAccount,
@@ -165,17 +171,26 @@ bool CAccountPanel::ReadControls() {
     const platform::ConvertedText password =
         platform::Utf8ToGbk(m_editPassword->text().toStdString());
     std::string_view refusal;
+    bool userNameRefused = true;
     if (!userName.Ok()) {
         refusal = texts::kUserNameNotGbk;
     } else if (userName.text.size() > gateway::kMaxUserNameLength) {
         refusal = texts::kUserNameTooLong;
     } else if (!password.Ok()) {
         refusal = texts::kPasswordNotGbk;
+        userNameRefused = false;
     } else if (password.text.size() > gateway::kMaxPasswordLength) {
         refusal = texts::kPasswordTooLong;
+        userNameRefused = false;
     }
     if (!refusal.empty()) {
         m_messageBox.Inform(Gbk(refusal));
+        // The user corrects the box that was refused.
+        if (userNameRefused) {
+            FocusUserName();
+        } else {
+            FocusPassword();
+        }
         return false;
     }
     m_strUserName = userName.text;
@@ -287,13 +302,23 @@ void CAccountPanel::OnDeleteCurrent() {
     if (!m_dialogs.ConfirmDeleteCurrent()) {
         return;
     }
-    m_config.DeleteUser(m_strUserName);
-    config::UserText defaultName;
-    if (m_config.GetDefaultUser(defaultName) && defaultName.View() == m_strUserName) {
-        m_config.SetDefaultUser({});
-        m_config.SetAutoLogon(false);
+    // Decided on the file as it is now, which another program may have changed.
+    m_writer.Begin();
+    std::array<config::UserInfo, kMaxUsers> current{};
+    std::size_t count = 0;
+    const bool saved =
+        m_config.GetUserList(std::span(current), count) &&
+        std::any_of(
+            current.begin(), current.begin() + static_cast<std::ptrdiff_t>(count),
+            [this](const config::UserInfo& user) { return user.username.View() == m_strUserName; });
+    if (!saved || m_writer.Step(m_config.DeleteUser(m_strUserName))) {
+        config::UserText defaultName;
+        if (m_config.GetDefaultUser(defaultName) && defaultName.View() == m_strUserName) {
+            m_config.SetDefaultUser({});
+            m_config.SetAutoLogon(false);
+        }
+        [[maybe_unused]] const bool written = m_writer.Commit();
     }
-    m_config.Save();
     m_strUserName.clear();
     ReloadUserList();
     ClearAccountPanel();
@@ -304,10 +329,12 @@ void CAccountPanel::OnDeleteAll() {
     if (!m_dialogs.ConfirmDeleteAll()) {
         return;
     }
-    m_config.DeleteAllUsers();
-    m_config.SetDefaultUser({});
-    m_config.SetAutoLogon(false);
-    m_config.Save();
+    m_writer.Begin();
+    if (m_writer.Step(m_config.DeleteAllUsers())) {
+        m_config.SetDefaultUser({});
+        m_config.SetAutoLogon(false);
+        [[maybe_unused]] const bool written = m_writer.Commit();
+    }
     m_strUserName.clear();
     ReloadUserList();
     ClearAccountPanel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SecondaryDialogs.h"
+#include "app/SettingsWriter.h"
 #include "config/UserInfo.h"
 #include "config/VORNXMLConfig.h"
 #include "platform/MessageBox.h"
@@ -31,10 +32,10 @@ public:
     static constexpr int kRangeFree = 0;
     static constexpr int kRangePaid = 1;
 
-    // config, messageBox and dialogs must outlive the panel.
+    // config, writer (which changes config), messageBox and dialogs must outlive the panel.
     CAccountPanel(QWidget& clientArea, const ui::CDialogUnits& units,
-                  config::CVORNXMLConfig& config, platform::CMessageBox& messageBox,
-                  CSecondaryDialogs& dialogs);
+                  config::CVORNXMLConfig& config, CSettingsWriter& writer,
+                  platform::CMessageBox& messageBox, CSecondaryDialogs& dialogs);
 
     // Reads the saved accounts (at most 10) and refills the user name box's sorted list,
     // keeping the last read user name in its edit field. False, the box as it was, when the
@@ -76,6 +77,10 @@ public:
     void OnDeleteCurrent();
     void OnDeleteAll();
 
+    // The two delete links; their owner runs OnDeleteCurrent and OnDeleteAll as commands.
+    ui::CFontStatic& DeleteCurrentLink() { return *m_linkDeleteCurrent; }
+    ui::CFontStatic& DeleteAllLink() { return *m_linkDeleteAll; }
+
     QComboBox& UserBox() { return *m_comboUser; }
     QLineEdit& PasswordBox() { return *m_editPassword; }
 
@@ -91,6 +96,7 @@ private:
     void ClearDefaultWhenDeleted();
 
     config::CVORNXMLConfig& m_config;
+    CSettingsWriter& m_writer;
     platform::CMessageBox& m_messageBox;
     CSecondaryDialogs& m_dialogs;
 

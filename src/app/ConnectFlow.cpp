@@ -6,10 +6,10 @@
 namespace app {
 
 CConnectFlow::CConnectFlow(CFlowHost& host, CAccountPanel& panel, gateway::CQELVORNClient& client,
-                           config::CVORNConfig& config, platform::CMessageBox& messageBox,
-                           CSecondaryDialogs& dialogs)
-    : m_host(host), m_panel(panel), m_client(client), m_config(config), m_messageBox(messageBox),
-      m_dialogs(dialogs) {}
+                           config::CVORNConfig& config, CSettingsWriter& writer,
+                           platform::CMessageBox& messageBox, CSecondaryDialogs& dialogs)
+    : m_host(host), m_panel(panel), m_client(client), m_config(config), m_writer(writer),
+      m_messageBox(messageBox), m_dialogs(dialogs) {}
 
 // The panel has refused what GBK or the client cannot take, so the setters cannot keep an
 // earlier account.
@@ -17,8 +17,36 @@ bool CConnectFlow::HandAccountToClient() {
     if (!m_panel.ReadControls()) {
         return false;
     }
-    return m_client.SetPassword(m_panel.Password().c_str()) &&
-           m_client.SetUserName(m_panel.UserName().c_str());
+    m_handed.userName = m_panel.UserName();
+    m_handed.password = m_panel.Password();
+    return m_client.SetPassword(m_handed.password.c_str()) &&
+           m_client.SetUserName(m_handed.userName.c_str());
+}
+
+void CConnectFlow::RestoreOpenAccount() {
+    if (m_open) {
+        m_client.SetPassword(m_open->password.c_str());
+        m_client.SetUserName(m_open->userName.c_str());
+        m_client.SetRange(m_open->rangeKind);
+    }
+}
+
+bool CConnectFlow::Disconnect() {
+    RestoreOpenAccount();
+    const bool done =
+        m_host.RunGatewayOperation([this] { return m_client.Disconnect() ? 1 : 0; }) != 0;
+    if (done) {
+        m_open.reset();
+    }
+    return done;
+}
+
+bool CConnectFlow::AllDisconnected() {
+    if (m_open && m_open->userName == m_handed.userName) {
+        m_open.reset();
+        return true;
+    }
+    return false;
 }
 
 void CConnectFlow::DoConnect(bool automatic) {
@@ -26,12 +54,14 @@ void CConnectFlow::DoConnect(bool automatic) {
         return;
     }
     const int range = m_panel.Range();
-    m_client.SetRange(range == CAccountPanel::kRangeFree   ? gateway::RANGE_FREE
-                      : range == CAccountPanel::kRangePaid ? gateway::RANGE_PAID
-                                                           : 0);
+    m_handed.rangeKind = range == CAccountPanel::kRangeFree   ? gateway::RANGE_FREE
+                         : range == CAccountPanel::kRangePaid ? gateway::RANGE_PAID
+                                                              : 0;
+    m_client.SetRange(m_handed.rangeKind);
     const int code = m_host.RunGatewayOperation([this] { return m_client.Connect(); });
     switch (code) {
     case gateway::RESULT_OK:
+        m_open = m_handed;
         OnConnected(automatic);
         break;
     case gateway::RESULT_NO_PAID_RIGHT:
@@ -62,6 +92,7 @@ void CConnectFlow::DoConnect(bool automatic) {
 void CConnectFlow::RetryAfterDisconnectAll(bool automatic) {
     if (m_host.RunGatewayOperation([this] { return m_client.DisconnectAll(); }) ==
         gateway::RESULT_OK) {
+        [[maybe_unused]] const bool endedOpen = AllDisconnected();
         DoConnect(automatic);
         return;
     }
@@ -69,17 +100,18 @@ void CConnectFlow::RetryAfterDisconnectAll(bool automatic) {
 }
 
 void CConnectFlow::OnConnected(bool automatic) {
-    if (m_config.GetConPrompt() && m_dialogs.ShowConPrompt()) {
+    const bool noPrompt = m_config.GetConPrompt() && m_dialogs.ShowConPrompt();
+    if (noPrompt) {
         m_config.SetConPrompt(false);
     }
     m_host.RedrawNow();
     if (m_panel.SaveAccountChecked()) {
-        SaveAccount(automatic);
+        SaveAccount(automatic, noPrompt);
     }
     m_host.ShowConnected();
 }
 
-void CConnectFlow::SaveAccount(bool automatic) {
+void CConnectFlow::SaveAccount(bool automatic, bool noPrompt) {
     config::UserInfo record;
     record.username.Assign(m_panel.UserName());
     record.savePassword = m_panel.RememberPasswordChecked();
@@ -94,15 +126,20 @@ void CConnectFlow::SaveAccount(bool automatic) {
         savePaid = m_messageBox.AskYesNo(Gbk(texts::kAutoPaidRange));
     }
     record.access = savePaid ? config::ACCESS_OVERALL : config::ACCESS_DOMESTIC;
-    m_config.AddUser(record);
-    m_config.SetDefaultUser(record.username.View());
+    m_writer.Begin();
+    if (noPrompt) {
+        m_config.SetConPrompt(false);
+    }
+    if (m_writer.Step(m_config.AddUser(record)) &&
+        m_writer.Step(m_config.SetDefaultUser(record.username.View()))) {
+        m_config.SetAutoLogon(m_panel.AutoLogonChecked());
+        [[maybe_unused]] const bool saved = m_writer.Commit();
+    }
     m_panel.ReloadUserList();
-    m_config.SetAutoLogon(m_panel.AutoLogonChecked());
-    m_config.Save();
 }
 
 void CConnectFlow::OnDisconnect() {
-    if (m_host.RunGatewayOperation([this] { return m_client.Disconnect() ? 1 : 0; }) != 0) {
+    if (Disconnect()) {
         m_host.ShowDisconnected();
         return;
     }
@@ -110,7 +147,7 @@ void CConnectFlow::OnDisconnect() {
 }
 
 void CConnectFlow::OnTrayDisconnect() {
-    if (m_client.IsConnected()) {
+    if (KnowsConnection()) {
         OnDisconnect();
     }
 }
@@ -126,7 +163,8 @@ void CConnectFlow::OnDisconnectAll() {
         if (!m_panel.RememberPasswordChecked()) {
             m_panel.ClearPassword();
         }
-        if (!m_client.IsConnected()) {
+        // A connection of another account stays open, and shown.
+        if (AllDisconnected() || !m_open) {
             m_host.ShowDisconnected();
         }
         break;

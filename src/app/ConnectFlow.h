@@ -2,11 +2,14 @@
 
 #include "app/AccountPanel.h"
 #include "app/SecondaryDialogs.h"
+#include "app/SettingsWriter.h"
 #include "config/VORNConfig.h"
 #include "gateway/QELVORNClient.h"
 #include "platform/MessageBox.h"
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace app {
 
@@ -28,10 +31,10 @@ public:
 // UI thread; the gateway exchange itself runs through the host.
 class CConnectFlow {
 public:
-    // Everything given must outlive the flow.
+    // Everything given must outlive the flow; writer changes config.
     CConnectFlow(CFlowHost& host, CAccountPanel& panel, gateway::CQELVORNClient& client,
-                 config::CVORNConfig& config, platform::CMessageBox& messageBox,
-                 CSecondaryDialogs& dialogs);
+                 config::CVORNConfig& config, CSettingsWriter& writer,
+                 platform::CMessageBox& messageBox, CSecondaryDialogs& dialogs);
 
     // The connect flow; automatic at start-up with automatic log-on.
     void DoConnect(bool automatic);
@@ -40,18 +43,43 @@ public:
     void OnTrayDisconnect();
     void OnDisconnectAll();
 
+    // Whether a connect succeeded and no disconnect has closed it since.
+    bool KnowsConnection() const { return m_open.has_value(); }
+
+    // Hands the account, password and range of the open connection back to the client, so
+    // that what was typed since cannot stand in for it; nothing when none is known.
+    void RestoreOpenAccount();
+
+    // Closes the open connection with the account it was opened with (or, when none is
+    // known, with what the client holds). True when the gateway confirmed it.
+    bool Disconnect();
+
 private:
+    // What a connection was opened with; kept in memory only.
+    struct OpenAccount {
+        std::string userName;
+        std::string password;
+        int rangeKind = 0;
+    };
+
     void OnConnected(bool automatic);
-    void SaveAccount(bool automatic);
+    // noPrompt: the arrears prompt was switched off after this connect.
+    void SaveAccount(bool automatic, bool noPrompt);
     void RetryAfterDisconnectAll(bool automatic);
     bool HandAccountToClient();
+    // A disconnect-all of the handed account went through: it ended the open connection
+    // when that was of the same account. True when it did.
+    bool AllDisconnected();
 
     CFlowHost& m_host;
     CAccountPanel& m_panel;
     gateway::CQELVORNClient& m_client;
     config::CVORNConfig& m_config;
+    CSettingsWriter& m_writer;
     platform::CMessageBox& m_messageBox;
     CSecondaryDialogs& m_dialogs;
+    std::optional<OpenAccount> m_open;
+    OpenAccount m_handed; // what the last HandAccountToClient gave the client
 };
 
 } // namespace app

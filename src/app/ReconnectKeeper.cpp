@@ -5,12 +5,6 @@
 #include <chrono>
 
 namespace app {
-namespace {
-
-// How soon an attempt that found the window busy is tried again.
-constexpr std::chrono::milliseconds kBusyRetry{1000};
-
-} // namespace
 
 CReconnectKeeper::CReconnectKeeper(config::CVORNConfig& settings, platform::CMessageBox& messageBox,
                                    Host host, QObject* parent)
@@ -24,11 +18,13 @@ void CReconnectKeeper::AddMenuItem(QMenu& menu) {
     m_item->setObjectName(QStringLiteral("reconnectItem"));
     m_item->setCheckable(true);
     connect(m_item, &QAction::triggered, this, [this](bool on) {
-        SetEnabled(on);
-        m_settings.SetReconnect(on);
-        if (!m_settings.Save()) {
-            m_messageBox.Inform("Error:Save settings");
-        }
+        m_host.submit([this, on] {
+            SetEnabled(on);
+            m_settings.SetReconnect(on);
+            if (!m_settings.Save()) {
+                m_messageBox.Inform("Error:Save settings");
+            }
+        });
     });
 }
 
@@ -91,10 +87,18 @@ void CReconnectKeeper::OnPrepareForSleep(bool sleeping) {
 }
 
 void CReconnectKeeper::Step() {
-    if (m_policy.GetPhase() == heartbeat::CReconnectPolicy::Phase::Pending && m_host.busy()) {
-        m_timer.start(kBusyRetry);
+    if (m_policy.GetPhase() != heartbeat::CReconnectPolicy::Phase::Pending) {
+        m_timer.stop();
         return;
     }
+    if (!m_turnAsked) {
+        m_turnAsked = true;
+        m_host.submit([this] { RunStep(); });
+    }
+}
+
+void CReconnectKeeper::RunStep() {
+    m_turnAsked = false;
     const heartbeat::ReconnectClock::time_point now = heartbeat::ReconnectClock::now();
     const heartbeat::ReconnectDecision decision = m_policy.Next(now);
     switch (decision.kind) {

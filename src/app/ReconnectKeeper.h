@@ -15,17 +15,20 @@ namespace app {
 
 // The window's side of the reconnect policy: the tray's "断线自动重连" item, kept in the
 // settings' Reconnect switch, and, while it is on, the reconnects that the policy asks
-// for, run on the UI thread through the window. A policy that stops says why once.
+// for, run on the UI thread as commands of the window, after whatever command runs. A
+// policy that stops says why once.
 class CReconnectKeeper final : public QObject {
     Q_OBJECT
 
 public:
     // What the keeper needs of the window.
     struct Host {
-        // A command runs, so an attempt must wait.
-        std::function<bool()> busy;
-        // Runs one reconnect (disconnecting all first when asked) as a gateway operation of
-        // the window, shows a success as a connect does, and answers the code.
+        // Runs command as one of the window's commands: now when none runs, else right
+        // after the one that runs.
+        std::function<void(std::function<void()> command)> submit;
+        // Inside such a command: runs one reconnect (disconnecting all first when asked) as
+        // a gateway operation of the window, shows a success as a connect does, and answers
+        // the code.
         std::function<int(bool disconnectAll)> attempt;
         // The client's message, shown after the reason of a stop.
         std::function<std::string()> clientMessage;
@@ -54,7 +57,10 @@ public:
 
 private:
     void SetEnabled(bool on);
+    // Asks the window for a turn when a reconnect is due; one turn at a time.
     void Step();
+    // The turn: what the policy wants now, done.
+    void RunStep();
 
     Q_SLOT void OnPrepareForSleep(bool sleeping);
 
@@ -66,6 +72,7 @@ private:
     QAction* m_item = nullptr;
     bool m_enabled = false;
     bool m_connected = false; // the window shows a connection
+    bool m_turnAsked = false; // a RunStep waits for its turn
 };
 
 } // namespace app

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
@@ -39,12 +41,26 @@ bool CSingleInstance::HandOver() const {
            socket.readLine() == kShownAnswer;
 }
 
+// Beside the socket: the name's own path, or where Qt puts a socket with a bare name.
+QString CSingleInstance::LockPath() const {
+    const QString socket =
+        m_name.startsWith(QLatin1Char('/')) ? m_name : QDir::tempPath() + QLatin1Char('/') + m_name;
+    return socket + QStringLiteral(".lock");
+}
+
 bool CSingleInstance::Listen() {
+    if (!m_holdsName) {
+        m_holdsName = m_lock.Acquire(QFile::encodeName(LockPath()).toStdString(),
+                                     std::chrono::milliseconds(0));
+    }
+    if (!m_holdsName) {
+        return false;
+    }
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (m_server.listen(m_name)) {
         return true;
     }
-    // HandOver found nobody behind the name, so the socket is left from a copy that died.
+    // The lock was free, so whatever socket is left belongs to a copy that has ended.
     QLocalServer::removeServer(m_name);
     return m_server.listen(m_name);
 }

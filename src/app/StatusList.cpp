@@ -14,6 +14,8 @@ constexpr int kItemShareDivisor = 3;
 
 CStatusList::CStatusList(QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(2);
+    // Hidden, but screen readers name the columns by them.
+    setHeaderLabels({Text(texts::kStatusItemColumn), Text(texts::kStatusValueColumn)});
     setHeaderHidden(true);
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -31,9 +33,10 @@ void CStatusList::ShowRows(const std::vector<gateway::StatusRow>& rows) {
         const QString value = FromGbk(row.value);
         item->setText(0, label);
         item->setText(1, value);
+        // Each cell reads its own text; the row as a whole is described by both.
         const QString spoken = label + QStringLiteral(": ") + value;
-        item->setData(0, Qt::AccessibleTextRole, spoken);
-        item->setData(1, Qt::AccessibleTextRole, spoken);
+        item->setData(0, Qt::AccessibleDescriptionRole, spoken);
+        item->setData(1, Qt::AccessibleDescriptionRole, spoken);
         item->setToolTip(1, value);
     }
 }
@@ -41,7 +44,7 @@ void CStatusList::ShowRows(const std::vector<gateway::StatusRow>& rows) {
 QStringList CStatusList::RowTexts() const {
     QStringList texts;
     for (int index = 0; index < topLevelItemCount(); ++index) {
-        texts << topLevelItem(index)->data(0, Qt::AccessibleTextRole).toString();
+        texts << topLevelItem(index)->data(0, Qt::AccessibleDescriptionRole).toString();
     }
     return texts;
 }

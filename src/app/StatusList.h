@@ -8,7 +8,8 @@
 namespace app {
 
 // The status list: two columns, label and value, without a header. Rows are rebuilt whole
-// from the shared status rows (GBK), and each row reads as "label: value" to a screen reader.
+// from the shared status rows (GBK). To a screen reader the columns are named, each cell
+// reads its own text and is described by its row, "label: value".
 class CStatusList final : public QTreeWidget {
     Q_OBJECT
 

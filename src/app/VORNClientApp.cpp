@@ -1,6 +1,7 @@
 #include "app/VORNClientApp.h"
 
 #include "app/QtDialogs.h"
+#include "app/QtTranslations.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
 #include "app/Updater.h"
@@ -24,15 +25,22 @@ CVORNClientApp::CVORNClientApp(QString instanceName, QString workdir)
 
 int CVORNClientApp::Run() {
     CSingleInstance instance(m_instanceName);
-    if (instance.HandOver()) {
+    // The first copy to take the name runs; any later one hands over and ends, even when
+    // the first is too busy to answer.
+    if (!instance.Listen() && !instance.HoldsName()) {
+        if (!instance.HandOver()) {
+            qWarning("vornclient: another copy runs but did not answer");
+        }
         return 0;
     }
     // Without an updater the program runs as well.
     StartUpdater({QStringLiteral("/Tray")});
     platform::IgnoreBrokenPipe();
     resources::LoadResString(resources::IDS_MAIN_TITLE);
-    instance.Listen();
     QApplication::setQuitOnLastWindowClosed(false);
+    if (!InstallQtTranslations()) {
+        qWarning("vornclient: Qt's Chinese texts are not installed; standard buttons stay English");
+    }
 
     ui::CQtMessageBox messageBox;
     WindowOptions options;
@@ -48,17 +56,17 @@ int CVORNClientApp::Run() {
     CSessionEnd sessionEnd;
     QObject::connect(&instance, &CSingleInstance::otherCopyStarted, &window,
                      &CVORNClientDlg::OnOtherCopy);
-    QObject::connect(&sessionEnd, &CSessionEnd::sessionEnding, &window,
-                     [&](CSessionEnd::Reason reason) {
-                         window.OnSessionEnding(reason);
-                         sessionEnd.ReleaseDelay();
-                     });
+    window.AttachSessionEnd(sessionEnd);
     // exit, not quit: quit asks the windows to close, and the window's close only hides it.
     QObject::connect(
         &window, &CVORNClientDlg::quitRequested, qApp, [] { QCoreApplication::exit(0); },
         Qt::QueuedConnection);
     sessionEnd.Start();
     window.Initialise();
+    // A SIGTERM during the start-up's boxes has ended the run before the loop starts.
+    if (window.HasEnded()) {
+        return 0;
+    }
     window.show();
     return QApplication::exec();
 }

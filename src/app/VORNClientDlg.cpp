@@ -33,12 +33,19 @@ QString ResText(int id) {
     return FromGbk(resources::LoadResString(id));
 }
 
-gateway::GatewayServer ChooseServer(config::CVORNXMLSecureConfig& config, bool open) {
-    gateway::GatewayServer server = gateway::DefaultGatewayServer();
-    if (!open) {
-        return server;
+// Without readable settings, the installation's plain document still says where the
+// gateway is; it is only read.
+config::ServerSettings ReadServerSettings(config::CVORNXMLSecureConfig& config, bool open,
+                                          const std::filesystem::path& folder) {
+    if (open) {
+        return config.GetServerSettings();
     }
-    const config::ServerSettings settings = config.GetServerSettings();
+    config::CVORNXMLConfig plain(folder);
+    return plain.Load() ? plain.GetServerSettings() : config::ServerSettings{};
+}
+
+gateway::GatewayServer ChooseServer(const config::ServerSettings& settings) {
+    gateway::GatewayServer server = gateway::DefaultGatewayServer();
     server.host = settings.host.value_or(server.host);
     server.tlsPort = settings.tlsPort.value_or(server.tlsPort);
     server.httpPort = settings.httpPort.value_or(server.httpPort);
@@ -61,10 +68,10 @@ void StyleAsLink(QLabel& label) {
 CVORNClientDlg::CVORNClientDlg(WindowOptions options, platform::CMessageBox& messageBox,
                                CSecondaryDialogs& dialogs)
     : m_options(std::move(options)), m_messageBox(messageBox), m_dialogs(dialogs),
-      m_units(ui::DialogFont()), m_config(m_options.folder), m_tray(m_options.trayClickDelay),
-      m_tools(m_options.folder, messageBox, m_options.openReport),
+      m_units(ui::DialogFont()), m_config(m_options.folder), m_writer(m_config, messageBox),
+      m_tray(m_options.trayClickDelay), m_tools(m_options.folder, messageBox, m_options.openReport),
       m_keeper(m_config, messageBox,
-               {[this] { return m_bBusy || !m_flow; },
+               {[this](std::function<void()> command) { RunCommand(std::move(command)); },
                 [this](bool disconnectAll) { return Reconnect(disconnectAll); },
                 [this] { return std::string(m_client->GetMessage()); }}),
       m_reach([this] { emit reachStateChanged(); }) {
@@ -92,6 +99,7 @@ CVORNClientDlg::CVORNClientDlg(WindowOptions options, platform::CMessageBox& mes
     // Queued: the probes do not wait for the UI thread.
     connect(this, &CVORNClientDlg::reachStateChanged, this, &CVORNClientDlg::ShowReachState,
             Qt::QueuedConnection);
+    connect(&m_gate, &CCommandGate::busyChanged, this, &CVORNClientDlg::OnBusyChanged);
     qApp->installEventFilter(this);
 }
 
@@ -117,7 +125,7 @@ void CVORNClientDlg::CreateControls(QWidget& clientArea) {
     banner->setPixmap(ui::ResourcePixmap(ui::IDB_BANNER, banner->size()));
     banner->setAccessibleName(Text(texts::kBanner));
 
-    m_panel = new CAccountPanel(clientArea, m_units, m_config, m_messageBox, m_dialogs);
+    m_panel = new CAccountPanel(clientArea, m_units, m_config, m_writer, m_messageBox, m_dialogs);
 
     auto* notice = new ui::CFontStatic(Text(texts::kNotice), &clientArea);
     m_units.Place(*notice, 1053, 93, 144, 50, 9);
@@ -137,12 +145,17 @@ void CVORNClientDlg::CreateControls(QWidget& clientArea) {
     m_listStatus->setAccessibleName(Text(texts::kConnectionGroup));
     m_listStatus->ShowRows(gateway::DisconnectedStatusRows());
 
-    m_gatewayButtons << AddButton(clientArea, texts::kConnect, 1007, {7, 284, 48, 14},
-                                  &CVORNClientDlg::OnConnect)
-                     << AddButton(clientArea, texts::kDisconnectAll, 1000, {56, 284, 63, 14},
-                                  &CVORNClientDlg::OnDisconnectAll)
-                     << AddButton(clientArea, texts::kDisconnect, 1009, {120, 284, 48, 14},
-                                  &CVORNClientDlg::OnDisconnect);
+    m_gatedWidgets << AddButton(clientArea, texts::kConnect, 1007, {7, 284, 48, 14},
+                                &CVORNClientDlg::OnConnect)
+                   << AddButton(clientArea, texts::kDisconnectAll, 1000, {56, 284, 63, 14},
+                                &CVORNClientDlg::OnDisconnectAll)
+                   << AddButton(clientArea, texts::kDisconnect, 1009, {120, 284, 48, 14},
+                                &CVORNClientDlg::OnDisconnect)
+                   << &m_panel->DeleteCurrentLink() << &m_panel->DeleteAllLink();
+    connect(&m_panel->DeleteCurrentLink(), &ui::CFontStatic::clicked, this,
+            [this] { RunUnlessBusy([this] { m_panel->OnDeleteCurrent(); }); });
+    connect(&m_panel->DeleteAllLink(), &ui::CFontStatic::clicked, this,
+            [this] { RunUnlessBusy([this] { m_panel->OnDeleteAll(); }); });
     AddButton(clientArea, texts::kHelp, 1015, {7, 300, 48, 14}, &CVORNClientDlg::OnAbout);
     AddButton(clientArea, texts::kCheckUpdates, 1001, {56, 300, 63, 14},
               &CVORNClientDlg::OnCheckUpdates);
@@ -151,9 +164,11 @@ void CVORNClientDlg::CreateControls(QWidget& clientArea) {
 
 void CVORNClientDlg::CreateMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
-    file->addAction(QStringLiteral("连接(&C)"), this, &CVORNClientDlg::OnConnect);
-    file->addAction(QStringLiteral("断开连接(&D)"), this, &CVORNClientDlg::OnDisconnect);
-    file->addAction(QStringLiteral("断开所有连接(&A)"), this, &CVORNClientDlg::OnDisconnectAll);
+    m_gatedActions << file->addAction(QStringLiteral("连接(&C)"), this, &CVORNClientDlg::OnConnect)
+                   << file->addAction(QStringLiteral("断开连接(&D)"), this,
+                                      &CVORNClientDlg::OnDisconnect)
+                   << file->addAction(QStringLiteral("断开所有连接(&A)"), this,
+                                      &CVORNClientDlg::OnDisconnectAll);
     file->addAction(QStringLiteral("退出(&E)"), this, &CVORNClientDlg::OnExit);
     AddToolActions(*menuBar()->addMenu(QStringLiteral("工具(&T)")),
                    {"报告网络状态(&R)...", "Ping(&P)...", "Tracert(&T)...", "域名解析(&D)..."});
@@ -177,7 +192,8 @@ void CVORNClientDlg::AddToolActions(QMenu& menu, const std::array<const char*, 4
 void CVORNClientDlg::CreateTrayMenu() {
     QMenu& menu = m_tray.Menu();
     menu.addAction(QStringLiteral("连接(&C)"), this, &CVORNClientDlg::OnOpenWindow);
-    menu.addAction(QStringLiteral("断开连接(&D)"), this, &CVORNClientDlg::OnTrayDisconnect);
+    m_gatedActions << menu.addAction(QStringLiteral("断开连接(&D)"), this,
+                                     &CVORNClientDlg::OnTrayDisconnect);
     menu.addSeparator();
     QAction* open = menu.addAction(QStringLiteral("打开IP网关认证窗口(&O)"), this,
                                    &CVORNClientDlg::OnOpenWindow);
@@ -199,16 +215,20 @@ void CVORNClientDlg::Initialise() {
     gateway::TransportOptions transport;
     transport.trustFile = m_options.folder / "ca.cer";
     transport.timeout = m_options.gatewayTimeout;
-    m_client = std::make_unique<gateway::CQELOpenSSLVORNClient>(
-        ChooseServer(m_config, m_bConfigOpen), m_messageBox, transport);
+    const config::ServerSettings settings =
+        ReadServerSettings(m_config, m_bConfigOpen, m_options.folder);
+    m_client = std::make_unique<gateway::CQELOpenSSLVORNClient>(ChooseServer(settings),
+                                                                m_messageBox, transport);
     m_sites.gateway = m_client->GetServer();
-    if (m_bConfigOpen) {
-        const config::ServerSettings settings = m_config.GetServerSettings();
-        m_sites.cardHost = settings.cardHost.value_or(std::string());
-        m_sites.supportMail = settings.supportMail.value_or(std::string());
-    }
-    m_flow = std::make_unique<CConnectFlow>(*this, *m_panel, *m_client, m_config, m_messageBox,
-                                            m_dialogs);
+    m_sites.cardHost = settings.cardHost.value_or(std::string());
+    m_sites.supportMail = settings.supportMail.value_or(std::string());
+    m_writer.SetOpened(m_bConfigOpen);
+    m_flow = std::make_unique<CConnectFlow>(*this, *m_panel, *m_client, m_config, m_writer,
+                                            m_messageBox, m_dialogs);
+    m_gate.Submit([this] { InitialiseNow(); });
+}
+
+void CVORNClientDlg::InitialiseNow() {
     if (!m_bConfigOpen) {
         // Settings that exist but cannot be read are left as they are; the user is told why
         // nothing is remembered in this run.
@@ -231,9 +251,9 @@ void CVORNClientDlg::Initialise() {
     StartArpGuard();
     if (m_config.GetAutoLogon()) {
         m_panel->CheckAutoLogon();
-        RunCommand([this] { m_flow->DoConnect(true); });
+        m_flow->DoConnect(true);
     }
-    if (m_options.announcements) {
+    if (m_options.announcements && !m_bEnded) {
         m_popup =
             std::make_unique<ui::CVORNNotificationBox>(m_client->GetServer().host, m_messageBox);
         m_notification =
@@ -262,15 +282,15 @@ void CVORNClientDlg::ShowReachState() {
     m_keeper.ReachChanged(m_nReachState);
 }
 
+// Runs inside a command the keeper passed through the gate, for the connection the window
+// knows of.
 int CVORNClientDlg::Reconnect(bool disconnectAll) {
-    int code = gateway::RESULT_FAILED;
-    RunCommand([&] {
-        code = RunGatewayOperation(
-            [this, disconnectAll] { return gateway::Reconnect(*m_client, disconnectAll); });
-        if (code == gateway::RESULT_OK) {
-            ShowConnected();
-        }
-    });
+    m_flow->RestoreOpenAccount();
+    const int code = RunGatewayOperation(
+        [this, disconnectAll] { return gateway::Reconnect(*m_client, disconnectAll); });
+    if (code == gateway::RESULT_OK) {
+        ShowConnected();
+    }
     return code;
 }
 
@@ -300,45 +320,62 @@ void CVORNClientDlg::StopArpGuard() {
     }
 }
 
-void CVORNClientDlg::RunCommand(const std::function<void()>& command) {
-    if (m_bBusy || !m_flow) {
-        return;
+void CVORNClientDlg::RunCommand(std::function<void()> command) {
+    if (m_flow) {
+        m_gate.Submit(std::move(command));
     }
-    m_bBusy = true;
-    command();
-    m_bBusy = false;
-    if (const std::optional<CSessionEnd::Reason> reason = std::exchange(m_pendingSessionEnd, {})) {
-        EndSession(*reason);
+}
+
+void CVORNClientDlg::RunUnlessBusy(std::function<void()> command) {
+    if (!m_gate.IsBusy()) {
+        RunCommand(std::move(command));
+    }
+}
+
+void CVORNClientDlg::OnBusyChanged(bool busy) {
+    if (busy) {
+        m_focusBefore = QApplication::focusWidget();
+        // A disabled control would hand the focus on to whatever comes next; the window
+        // keeps it meanwhile.
+        if (m_gatedWidgets.contains(m_focusBefore.data())) {
+            centralWidget()->setFocus();
+        }
+    }
+    for (QWidget* widget : m_gatedWidgets) {
+        widget->setEnabled(!busy);
+    }
+    for (QAction* action : m_gatedActions) {
+        action->setEnabled(!busy);
+    }
+    if (!busy && m_focusBefore && QApplication::focusWidget() == centralWidget()) {
+        m_focusBefore->setFocus();
     }
 }
 
 int CVORNClientDlg::RunGatewayOperation(const std::function<int()>& operation) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    for (QPushButton* button : m_gatewayButtons) {
-        button->setEnabled(false);
-    }
+    // A screen reader hears the change of the status list's description.
+    m_listStatus->setAccessibleDescription(Text(texts::kBusy));
     const int result = RunOffUiThread(operation);
-    for (QPushButton* button : m_gatewayButtons) {
-        button->setEnabled(true);
-    }
+    m_listStatus->setAccessibleDescription(Text(texts::kIdle));
     QApplication::restoreOverrideCursor();
     return result;
 }
 
 void CVORNClientDlg::OnConnect() {
-    RunCommand([this] { m_flow->DoConnect(false); });
+    RunUnlessBusy([this] { m_flow->DoConnect(false); });
 }
 
 void CVORNClientDlg::OnDisconnect() {
-    RunCommand([this] { m_flow->OnDisconnect(); });
+    RunUnlessBusy([this] { m_flow->OnDisconnect(); });
 }
 
 void CVORNClientDlg::OnTrayDisconnect() {
-    RunCommand([this] { m_flow->OnTrayDisconnect(); });
+    RunUnlessBusy([this] { m_flow->OnTrayDisconnect(); });
 }
 
 void CVORNClientDlg::OnDisconnectAll() {
-    RunCommand([this] { m_flow->OnDisconnectAll(); });
+    RunUnlessBusy([this] { m_flow->OnDisconnectAll(); });
 }
 
 void CVORNClientDlg::OnAbout() {
@@ -346,59 +383,89 @@ void CVORNClientDlg::OnAbout() {
 }
 
 void CVORNClientDlg::OnExit() {
-    RunCommand([this] {
-        if (m_notification) {
-            m_notification->Stop();
+    RunCommand([this] { ExitNow(); });
+}
+
+void CVORNClientDlg::ExitNow() {
+    if (m_notification) {
+        m_notification->Stop();
+    }
+    StopArpGuard();
+    if (m_flow->KnowsConnection()) {
+        if (!m_dialogs.ConfirmExit()) {
+            return;
         }
-        StopArpGuard();
-        if (m_client->IsConnected()) {
-            if (!m_dialogs.ConfirmExit()) {
-                return;
-            }
-            RunGatewayOperation([this] { return m_client->Disconnect() ? 1 : 0; });
+        // The gateway would go on counting a connection that failed to close: the user
+        // decides, knowing why.
+        if (!m_flow->Disconnect() && !m_messageBox.AskOkCancel(Gbk(texts::kExitDisconnectFailed) +
+                                                               std::string(m_client->GetMessage()) +
+                                                               Gbk(texts::kExitAnyway))) {
+            return;
         }
-        m_tray.Icon().hide();
-        emit quitRequested();
-    });
+    }
+    EndRun();
+}
+
+// The run is over: nothing more is accepted and the program quits.
+void CVORNClientDlg::EndRun() {
+    m_tray.Icon().hide();
+    m_gate.Close();
+    m_bEnded = true;
+    emit quitRequested();
 }
 
 void CVORNClientDlg::OnCheckUpdates() {
-    if (!StartUpdater({})) {
-        ui::OpenLink(QString::fromStdString(m_client->GetServer().HomePage()), m_messageBox);
-    }
+    RunCommand([this] {
+        if (!StartUpdater({})) {
+            ui::OpenLink(QString::fromStdString(m_client->GetServer().HomePage()), m_messageBox);
+        }
+    });
 }
 
 void CVORNClientDlg::OnNotice() {
-    ui::OpenLink(QString::fromStdString(m_client->GetServer().HomePage()), m_messageBox);
+    RunCommand([this] {
+        ui::OpenLink(QString::fromStdString(m_client->GetServer().HomePage()), m_messageBox);
+    });
 }
 
+// The window comes at once; its focus rule may choose an account, so it waits its turn.
 void CVORNClientDlg::OnOpenWindow() {
     RestoreWindow();
-    m_panel->ApplyFocusRule();
+    RunCommand([this] { m_panel->ApplyFocusRule(); });
 }
 
 void CVORNClientDlg::OnOtherCopy() {
     RestoreWindow();
 }
 
-void CVORNClientDlg::OnSessionEnding(CSessionEnd::Reason reason) {
-    if (m_bBusy) {
-        m_pendingSessionEnd = reason;
-        return;
-    }
-    EndSession(reason);
+void CVORNClientDlg::AttachSessionEnd(CSessionEnd& sessionEnd) {
+    connect(&sessionEnd, &CSessionEnd::sessionEnding, this, &CVORNClientDlg::OnSessionEnding);
+    connect(this, &CVORNClientDlg::sessionEndDone, &sessionEnd,
+            [&sessionEnd] { sessionEnd.ReleaseDelay(); });
 }
 
-// Whatever the client believes, the request goes out: the session ends either way.
+void CVORNClientDlg::OnSessionEnding(CSessionEnd::Reason reason) {
+    m_gate.SubmitSessionEnd([this, reason] { EndSession(reason); });
+}
+
+// Whatever the window knows, the request goes out: the session ends either way.
 void CVORNClientDlg::EndSession(CSessionEnd::Reason reason) {
-    m_bBusy = true;
-    RunGatewayOperation([this] { return m_client->Disconnect() ? 1 : 0; });
-    m_bBusy = false;
-    if (reason == CSessionEnd::Reason::Terminated) {
-        StopArpGuard();
-        m_tray.Icon().hide();
-        emit quitRequested();
+    if (m_flow) {
+        if (m_flow->Disconnect()) {
+            ShowDisconnected();
+        } else {
+            qWarning("vornclient: the disconnect at the end of the session failed: %s",
+                     qPrintable(FromGbk(m_client->GetMessage())));
+        }
     }
+    if (reason == CSessionEnd::Reason::Terminated) {
+        if (m_notification) {
+            m_notification->Stop();
+        }
+        StopArpGuard();
+        EndRun();
+    }
+    emit sessionEndDone(reason);
 }
 
 void CVORNClientDlg::HideToTray() {
@@ -465,11 +532,13 @@ bool CVORNClientDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void CVORNClientDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (m_bTrayAvailable) {
-        HideToTray();
-        return;
-    }
-    OnExit();
+    RunCommand([this] {
+        if (m_bTrayAvailable) {
+            HideToTray();
+        } else {
+            ExitNow();
+        }
+    });
 }
 
 void CVORNClientDlg::changeEvent(QEvent* event) {

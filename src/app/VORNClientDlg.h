@@ -2,10 +2,12 @@
 
 #include "announce/VORNNotification.h"
 #include "app/AccountPanel.h"
+#include "app/CommandGate.h"
 #include "app/ConnectFlow.h"
 #include "app/ReconnectKeeper.h"
 #include "app/SecondaryDialogs.h"
 #include "app/SessionEnd.h"
+#include "app/SettingsWriter.h"
 #include "app/StatusList.h"
 #include "app/ToolCommands.h"
 #include "app/TrayIcon.h"
@@ -22,6 +24,7 @@
 
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <array>
 #include <filesystem>
@@ -62,10 +65,13 @@ public:
     ~CVORNClientDlg() override;
 
     // The initialisation before the window is first shown: the store, the tray, the saved
-    // accounts with the default one, and the automatic log-on.
+    // accounts with the default one, and the automatic log-on. It runs as a command, so a
+    // session end that comes during its boxes waits for it and then ends the run.
     void Initialise();
 
-    // Commands of the buttons and menus.
+    // Commands of the buttons, menus, links and tray. Each passes the command gate: it runs
+    // now, or, while another command runs, right after it; the gateway commands are
+    // unavailable (refused) meanwhile.
     void OnConnect();
     void OnDisconnect();
     void OnTrayDisconnect();
@@ -79,13 +85,20 @@ public:
 
     // Another copy was started: show the window in front.
     void OnOtherCopy();
-    // The session or the machine is ending: send the disconnect request first.
+    // The session or the machine is ending: open dialogs close as cancelled, and the open
+    // connection is closed before anything else runs; sessionEndDone follows.
     void OnSessionEnding(CSessionEnd::Reason reason);
+    // Takes the session ends that sessionEnd tells of, and lets logind go on only once the
+    // disconnect has been answered. sessionEnd must outlive the window.
+    void AttachSessionEnd(CSessionEnd& sessionEnd);
+    // The run has ended (exit or SIGTERM): the program should end without running on.
+    bool HasEnded() const { return m_bEnded; }
 
     void HideToTray();
     void RestoreWindow();
     bool IsHidden() const { return m_bHidden; }
-    bool IsBusy() const { return m_bBusy; }
+    bool IsBusy() const { return m_gate.IsBusy(); }
+    CCommandGate& Gate() { return m_gate; }
 
     // Whether close and minimise go to the tray: only where the desktop has one.
     bool UsesTray() const { return m_bTrayAvailable; }
@@ -95,6 +108,8 @@ public:
     CTrayIcon& Tray() { return m_tray; }
     CReconnectKeeper& Keeper() { return m_keeper; }
     const gateway::CQELVORNClient& Client() const { return *m_client; }
+    // Whether the window knows of a connection it opened and has not closed.
+    bool KnowsConnection() const { return m_flow && m_flow->KnowsConnection(); }
     int TrayIconShown() const { return m_nTrayIcon; }
     // The announcement popup while the feed runs; null otherwise.
     const ui::CVORNNotificationBox* NotificationBox() const { return m_popup.get(); }
@@ -113,6 +128,8 @@ signals:
     void quitRequested();
     // A probe changed the reachability state; emitted on the probe's thread.
     void reachStateChanged();
+    // A session end has run: its disconnect request has been answered or has failed.
+    void sessionEndDone(app::CSessionEnd::Reason reason);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -127,8 +144,17 @@ private:
     void AddToolActions(QMenu& menu, const std::array<const char*, 4>& texts);
     QPushButton* AddButton(QWidget& clientArea, std::string_view text, int id, QRect rect,
                            void (CVORNClientDlg::*command)());
-    // Runs a command unless one is running; a session end that came meanwhile follows it.
-    void RunCommand(const std::function<void()>& command);
+    // Passes command through the gate; nothing before the initialisation.
+    void RunCommand(std::function<void()> command);
+    // The gateway commands and the delete links: visibly unavailable while a command runs,
+    // so one that comes anyway (Enter stands for the disabled default button) is refused.
+    void RunUnlessBusy(std::function<void()> command);
+    void InitialiseNow();
+    // The gateway commands are unavailable while a command runs; the focus stays where it
+    // was, or goes where the command put it.
+    void OnBusyChanged(bool busy);
+    void ExitNow();
+    void EndRun();
     void StartHeartbeat();
     void ShowReachState();
     // One reconnect that the keeper asks for, run as a command.
@@ -144,6 +170,7 @@ private:
     CSecondaryDialogs& m_dialogs;
     ui::CDialogUnits m_units;
     config::CVORNXMLSecureConfig m_config;
+    CSettingsWriter m_writer;
     std::unique_ptr<gateway::CQELOpenSSLVORNClient> m_client;
     CTrayIcon m_tray;
     CStatusList* m_listStatus = nullptr;
@@ -152,7 +179,10 @@ private:
     CToolCommands m_tools;
     CReconnectKeeper m_keeper;
     ui::AboutSites m_sites;
-    QList<QPushButton*> m_gatewayButtons;
+    CCommandGate m_gate;
+    QList<QWidget*> m_gatedWidgets;  // unavailable while a command runs
+    QList<QAction*> m_gatedActions;  // likewise
+    QPointer<QWidget> m_focusBefore; // where the focus was when the command started
     platform::CSystemNetworkTables m_systemTables;
     std::unique_ptr<arpguard::CBindMAC> m_bindMAC;
     std::unique_ptr<ui::CVORNNotificationBox> m_popup;
@@ -165,8 +195,7 @@ private:
     bool m_bConfigOpen = false;
     bool m_bTrayAvailable = false;
     bool m_bHidden = false;
-    bool m_bBusy = false;
-    std::optional<CSessionEnd::Reason> m_pendingSessionEnd;
+    bool m_bEnded = false;
 };
 
 } // namespace app

@@ -22,6 +22,10 @@ inline constexpr std::string_view kDeleteAll = "删除所有账号信息";
 inline constexpr std::string_view kNotice = "校园网公告";
 inline constexpr std::string_view kConnectionGroup = "连接信息";
 inline constexpr std::string_view kStatusList = "连接状态";
+inline constexpr std::string_view kStatusItemColumn = "项目";
+inline constexpr std::string_view kStatusValueColumn = "内容";
+inline constexpr std::string_view kBusy = "正在与网关通信，请稍候";
+inline constexpr std::string_view kIdle = "就绪";
 inline constexpr std::string_view kBanner = "Qel校园网IP网关认证";
 inline constexpr std::string_view kConnect = "连接";
 inline constexpr std::string_view kDisconnectAll = "断开所有连接";
@@ -40,6 +44,8 @@ inline constexpr std::string_view kExitConfirm = "退出将自动断开连接，
 inline constexpr std::string_view kConPrompt =
     "您已经成功连接！目前的使用方式是欠费断网，请注意及时交费。建议使用校园卡交费，可以不受限制，"
     "随时随地进行。";
+inline constexpr std::string_view kExitDisconnectFailed = "断开连接失败：";
+inline constexpr std::string_view kExitAnyway = "\n网关可能仍在计算这个连接。仍然退出吗？";
 inline constexpr std::string_view kRemindAgain = "下次连接后还要提示吗？";
 inline constexpr std::string_view kDeleteCurrentConfirm = "确实要删除当前账户信息？";
 inline constexpr std::string_view kDeleteAllConfirm = "确实要删除所有账户信息？";

@@ -1,5 +1,6 @@
 #include "ui/FontStatic.h"
 
+#include "ui/FocusFrame.h"
 #include "ui/LinkAccessible.h"
 
 #include <QKeyEvent>
@@ -38,6 +39,11 @@ void CFontStatic::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLabel::keyPressEvent(event);
+}
+
+void CFontStatic::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    PaintFocusFrame(*this);
 }
 
 } // namespace ui

@@ -1,5 +1,6 @@
 #include "ui/LinkStatic.h"
 
+#include "ui/FocusFrame.h"
 #include "ui/LinkAccessible.h"
 #include "ui/UrlPolicy.h"
 
@@ -84,6 +85,11 @@ void CLinkStatic::Activate() {
     if (OpenLink(m_command, m_messages)) {
         emit opened(m_command);
     }
+}
+
+void CLinkStatic::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    PaintFocusFrame(*this);
 }
 
 } // namespace ui

@@ -17,6 +17,7 @@ CTemplateDialog::CTemplateDialog(QWidget* parent, const QString& caption, int wi
       m_units(DialogFont()) {
     setFont(DialogFont());
     setWindowTitle(caption);
+    setAccessibleName(caption);
     setFixedSize(m_units.Size(width, height));
     setModal(true);
 }
@@ -32,6 +33,9 @@ QLabel* CTemplateDialog::AddText(const QString& text, int id, QRect dialogUnits,
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
     Place(*label, id, dialogUnits);
+    // A screen reader announces the dialog with what it says, not only its caption.
+    const QString description = accessibleDescription();
+    setAccessibleDescription(description.isEmpty() ? text : description + QLatin1Char('\n') + text);
     return label;
 }
 

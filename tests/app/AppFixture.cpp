@@ -7,6 +7,7 @@
 #include <QTest>
 #include <csignal>
 #include <fstream>
+#include <functional>
 
 namespace apptest {
 namespace {
@@ -131,8 +132,12 @@ QStringList WindowUnderTest::Shown() const {
     return texts;
 }
 
-int ConnectDirectly(std::uint16_t port, const std::filesystem::path& caFile,
-                    const std::string& name, const std::string& password) {
+namespace {
+
+// Runs operation with a client of the test's own that holds the account.
+int WithDirectClient(std::uint16_t port, const std::filesystem::path& caFile,
+                     const std::string& name, const std::string& password,
+                     const std::function<int(gateway::CQELVORNClient&)>& operation) {
     platform::CScriptedMessageBox box;
     gateway::GatewayServer server{"localhost", port};
     gateway::TransportOptions options;
@@ -141,7 +146,21 @@ int ConnectDirectly(std::uint16_t port, const std::filesystem::path& caFile,
     client.SetUserName(name.c_str());
     client.SetPassword(password.c_str());
     client.SetRange(gateway::RANGE_FREE);
-    return client.Connect();
+    return operation(client);
+}
+
+} // namespace
+
+int ConnectDirectly(std::uint16_t port, const std::filesystem::path& caFile,
+                    const std::string& name, const std::string& password) {
+    return WithDirectClient(port, caFile, name, password,
+                            [](gateway::CQELVORNClient& client) { return client.Connect(); });
+}
+
+int DisconnectAllDirectly(std::uint16_t port, const std::filesystem::path& caFile,
+                          const std::string& name, const std::string& password) {
+    return WithDirectClient(port, caFile, name, password,
+                            [](gateway::CQELVORNClient& client) { return client.DisconnectAll(); });
 }
 
 } // namespace apptest

@@ -116,4 +116,8 @@ struct WindowUnderTest {
 int ConnectDirectly(std::uint16_t port, const std::filesystem::path& caFile,
                     const std::string& name, const std::string& password);
 
+// Closes every connection of an account with a client of the test's own; answers the code.
+int DisconnectAllDirectly(std::uint16_t port, const std::filesystem::path& caFile,
+                          const std::string& name, const std::string& password);
+
 } // namespace apptest

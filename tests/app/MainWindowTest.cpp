@@ -448,7 +448,9 @@ private slots:
         QCOMPARE(
             apptest::ConnectDirectly(m_gateway.Port(), m_gateway.CaFile(), "erin", "Erin-pass-5"),
             gateway::RESULT_OK);
-        test.window->OnDisconnect();
+        QCOMPARE(apptest::DisconnectAllDirectly(m_gateway.Port(), m_gateway.CaFile(), "erin",
+                                                "Erin-pass-5"),
+                 gateway::RESULT_OK);
     }
 
     void secondCopyHandsOver() {
@@ -710,11 +712,25 @@ private slots:
         QAccessibleInterface* list =
             QAccessible::queryAccessibleInterface(&test.window->StatusList());
         QCOMPARE(list->text(QAccessible::Name), Utf8("连接信息"));
-        QStringList rows;
-        for (int index = 0; index < list->childCount(); ++index) {
-            rows << list->child(index)->text(QAccessible::Name);
+        // Named columns; each cell reads its own text and is described by its row.
+        QAccessibleTableInterface* table = list->tableInterface();
+        QVERIFY(table != nullptr);
+        QCOMPARE(table->columnDescription(0), Utf8("项目"));
+        QCOMPARE(table->columnDescription(1), Utf8("内容"));
+        QStringList cells;
+        for (int column = 0; column < 2; ++column) {
+            QAccessibleInterface* cell = table->cellAt(0, column);
+            QVERIFY(cell != nullptr);
+            cells << cell->text(QAccessible::Name) + QLatin1Char('|') +
+                         cell->text(QAccessible::Description);
         }
-        QVERIFY2(rows.contains(Utf8("状态: 未连接")), qPrintable(rows.join(QLatin1Char('|'))));
+        QCOMPARE(cells, QStringList({Utf8("状态|状态: 未连接"), Utf8("未连接|状态: 未连接")}));
+        // The range radios carry their group's label.
+        for (const int id : {kRadioFree, kRadioPaid}) {
+            QCOMPARE(QAccessible::queryAccessibleInterface(&test.Control<QRadioButton>(id))
+                         ->text(QAccessible::Description),
+                     Utf8("访问范围"));
+        }
     }
 
     void networkReportIsWrittenAndOpened() {

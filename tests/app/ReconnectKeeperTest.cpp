@@ -1,5 +1,6 @@
 #include "app/ReconnectKeeper.h"
 
+#include "app/CommandGate.h"
 #include "config/VORNXMLConfig.h"
 #include "gateway/QELVORNClient.h"
 #include "heartbeat/ReachState.h"
@@ -14,6 +15,7 @@
 
 using heartbeat::REACH_CAMPUS;
 using heartbeat::REACH_DOMESTIC;
+using heartbeat::REACH_NONE;
 
 // The keeper against a window stand-in that answers attempts from a script.
 class ReconnectKeeperTest : public QObject {
@@ -22,21 +24,22 @@ class ReconnectKeeperTest : public QObject {
     struct Window {
         std::deque<int> codes;      // the attempts' results, in order
         std::vector<bool> attempts; // disconnectAll of each attempt made
-        bool busy = false;
+        app::CCommandGate gate;
     };
 
     static app::CReconnectKeeper::Host HostOf(Window& window) {
-        return {[&window] { return window.busy; },
-                [&window](bool disconnectAll) {
-                    window.attempts.push_back(disconnectAll);
-                    const int code =
-                        window.codes.empty() ? gateway::RESULT_FAILED : window.codes.front();
-                    if (!window.codes.empty()) {
-                        window.codes.pop_front();
-                    }
-                    return code;
-                },
-                [] { return std::string("server says no"); }};
+        return {
+            [&window](std::function<void()> command) { window.gate.Submit(std::move(command)); },
+            [&window](bool disconnectAll) {
+                window.attempts.push_back(disconnectAll);
+                const int code =
+                    window.codes.empty() ? gateway::RESULT_FAILED : window.codes.front();
+                if (!window.codes.empty()) {
+                    window.codes.pop_front();
+                }
+                return code;
+            },
+            [] { return std::string("server says no"); }};
     }
 
     // Settings with the switch on, a connection shown, and the domestic server answering.
@@ -121,15 +124,21 @@ private slots:
                      "Reconnecting stopped: the password is wrong or missing\nserver says no"});
     }
 
-    void waitsWhileTheWindowIsBusy() {
+    // A drop seen while a command of the window runs is reconnected right after it, once.
+    void waitsForTheRunningCommand() {
         Rig rig;
-        rig.window.busy = true;
         rig.window.codes = {gateway::RESULT_OK};
-        rig.keeper.ReachChanged(REACH_CAMPUS);
-        QVERIFY(rig.window.attempts.empty());
-        rig.window.busy = false;
-        QTRY_COMPARE(rig.window.attempts.size(), std::size_t{1});
+        bool waited = false;
+        rig.window.gate.Submit([&] {
+            rig.keeper.ReachChanged(REACH_CAMPUS);
+            rig.keeper.ReachChanged(REACH_NONE);
+            rig.keeper.ReachChanged(REACH_CAMPUS);
+            waited = rig.window.attempts.empty();
+        });
+        QVERIFY(waited);
+        QCOMPARE(rig.window.attempts, std::vector<bool>{false});
         QCOMPARE(rig.keeper.Policy().GetPhase(), heartbeat::CReconnectPolicy::Phase::Watching);
+        QCOMPARE(rig.window.gate.QueuedCount(), std::size_t{0});
     }
 
     void offOrDisconnectedItDoesNothing() {

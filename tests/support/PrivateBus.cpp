@@ -3,7 +3,10 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <systemd/sd-bus.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -101,6 +104,87 @@ CFakeLogind::~CFakeLogind() {
 
 bool CFakeLogind::PrepareForSleep(bool sleeping) {
     return m_ready && EmitPrepareForSleep(m_bus, sleeping);
+}
+
+namespace {
+
+constexpr const char* kLogindPath = "/org/freedesktop/login1";
+constexpr const char* kManager = "org.freedesktop.login1.Manager";
+
+int OnInhibit(sd_bus_message* message, void* self, sd_bus_error* /*error*/) {
+    return static_cast<CFakeLogindShutdown*>(self)->Inhibit(message);
+}
+
+} // namespace
+
+CFakeLogindShutdown::CFakeLogindShutdown(std::function<void()> released)
+    : m_onReleased(std::move(released)) {
+    static const sd_bus_vtable vtable[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD("Inhibit", "ssss", "h", OnInhibit, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_SIGNAL("PrepareForShutdown", "b", 0), SD_BUS_VTABLE_END};
+    m_ready = sd_bus_open_system(&m_bus) >= 0 &&
+              sd_bus_add_object_vtable(m_bus, &m_slot, kLogindPath, kManager, vtable, this) >= 0 &&
+              sd_bus_request_name(m_bus, kLogind, 0) >= 0;
+    if (m_ready) {
+        m_thread = std::jthread([this](const std::stop_token& stop) { Serve(stop); });
+    }
+}
+
+CFakeLogindShutdown::~CFakeLogindShutdown() {
+    if (m_thread.joinable()) {
+        m_thread.request_stop();
+        m_thread.join();
+    }
+    sd_bus_slot_unref(m_slot);
+    sd_bus_flush_close_unref(m_bus);
+    if (m_lockEnd >= 0) {
+        close(m_lockEnd);
+    }
+}
+
+int CFakeLogindShutdown::Inhibit(sd_bus_message* message) {
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return -errno;
+    }
+    if (m_lockEnd >= 0) {
+        close(m_lockEnd);
+    }
+    m_lockEnd = ends[0];
+    m_released = false;
+    // The bus hands the caller its own copy; only the caller's keeps the lock.
+    const int replied = sd_bus_reply_method_return(message, "h", ends[1]);
+    close(ends[1]);
+    ++m_inhibits;
+    return replied;
+}
+
+void CFakeLogindShutdown::Serve(const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
+        if (sd_bus_process(m_bus, nullptr) > 0) {
+            continue;
+        }
+        if (m_emit.exchange(false)) {
+            sd_bus_emit_signal(m_bus, kLogindPath, kManager, "PrepareForShutdown", "b", 1);
+            sd_bus_flush(m_bus);
+        }
+        WatchLock();
+        sd_bus_wait(m_bus, 10'000); // µs
+    }
+}
+
+void CFakeLogindShutdown::WatchLock() {
+    if (m_lockEnd < 0 || m_released) {
+        return;
+    }
+    pollfd lock{m_lockEnd, POLLIN, 0};
+    if (poll(&lock, 1, 0) == 1 && (lock.revents & POLLHUP) != 0) {
+        m_released = true;
+        if (m_onReleased) {
+            m_onReleased();
+        }
+    }
 }
 
 bool StrangerPrepareForSleep() {

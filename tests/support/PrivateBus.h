@@ -2,10 +2,15 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 struct sd_bus;
+struct sd_bus_message;
+struct sd_bus_slot;
 
 namespace testsupport {
 
@@ -70,6 +75,42 @@ public:
 private:
     sd_bus* m_bus = nullptr;
     bool m_ready = false;
+};
+
+// logind's shutdown side on the system bus ($DBUS_SYSTEM_BUS_ADDRESS), served on a thread
+// of its own: Inhibit hands out the write end of a pipe as the delay lock, and the lock
+// counts as released once every copy of that end is closed.
+class CFakeLogindShutdown {
+public:
+    // released runs on the object's thread when the lock handed out is let go.
+    explicit CFakeLogindShutdown(std::function<void()> released);
+    ~CFakeLogindShutdown();
+    CFakeLogindShutdown(const CFakeLogindShutdown&) = delete;
+    CFakeLogindShutdown& operator=(const CFakeLogindShutdown&) = delete;
+
+    bool IsReady() const { return m_ready; }
+    int Inhibits() const { return m_inhibits.load(); }
+    bool Released() const { return m_released.load(); }
+
+    // Emits PrepareForShutdown(true) from the object's thread.
+    void PrepareForShutdown() { m_emit = true; }
+
+    // Answers a call of Inhibit, on the object's thread.
+    int Inhibit(sd_bus_message* message);
+
+private:
+    void Serve(const std::stop_token& stop);
+    void WatchLock();
+
+    sd_bus* m_bus = nullptr;
+    sd_bus_slot* m_slot = nullptr;
+    bool m_ready = false;
+    std::function<void()> m_onReleased;
+    std::atomic<int> m_inhibits = 0;
+    std::atomic<bool> m_released = false;
+    std::atomic<bool> m_emit = false;
+    int m_lockEnd = -1; // the read end of the lock's pipe; the thread's own
+    std::jthread m_thread;
 };
 
 // Emits PrepareForSleep(false) as another sender than logind; false when that fails.
