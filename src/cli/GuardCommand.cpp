@@ -95,6 +95,36 @@ void PrintLine(std::FILE* out, const std::string& line) {
     std::fflush(out);
 }
 
+// Takes the one guard's lock; answers 0, or says why not and answers the exit status.
+int TakeLock(platform::CNamespaceLock& lock, const CCommandContext& context) {
+    bool held = false;
+    std::string error;
+    if (lock.Acquire(kLockName, held, error)) {
+        return 0;
+    }
+    return context.Fail(held ? kExitGuardRunning : kExitGuardStepFailed,
+                        held ? "another guard runs in this network namespace" : error);
+}
+
+// Runs the worker until a stop signal, printing a line for each change, not for every
+// round that finds the same.
+int Watch(arpguard::CBindMAC& guard, const CCommandContext& context,
+          platform::CStopSignals& signals) {
+    guard.SetRoundObserver(
+        [&context, last = std::string()](const arpguard::BindRound& round) mutable {
+            if (std::string line = RoundLine(round); line != last) {
+                PrintLine(context.Out(), line);
+                last = std::move(line);
+            }
+        });
+    if (guard.Start() != 0) {
+        return context.Fail(kExitGuardStepFailed, "cannot start the guard's worker");
+    }
+    signals.Wait();
+    guard.Stop();
+    return 0;
+}
+
 } // namespace
 
 CLI::App* CGuardCommand::Register(CLI::App& parent) {
@@ -112,10 +142,8 @@ int CGuardCommand::Run(CCommandContext& context) {
                             "over this network namespace");
     }
     platform::CNamespaceLock lock;
-    bool held = false;
-    if (std::string error; !lock.Acquire(kLockName, held, error)) {
-        return context.Fail(held ? kExitGuardRunning : kExitGuardStepFailed,
-                            held ? "another guard runs in this network namespace" : error);
+    if (const int status = TakeLock(lock, context); status != 0) {
+        return status;
     }
     // Held back before the worker starts, so that a signal ends the guard through Stop.
     platform::CStopSignals signals;
@@ -123,25 +151,12 @@ int CGuardCommand::Run(CCommandContext& context) {
     platform::CSystemNetworkTables tables;
     arpguard::CBindMAC guard(tables, arpguard::CLocalIPMACCache(),
                              arpguard::CRemoteIPMACCache(server.host, server.httpPort));
-    if (m_once) {
-        guard.Bind();
-        PrintLine(context.Out(), RoundLine(guard.LastRound()));
-        return ExitStatus(guard.LastRound().outcome);
+    if (!m_once) {
+        return Watch(guard, context, signals);
     }
-    // A line for each change, not for every round that finds the same.
-    guard.SetRoundObserver(
-        [&context, last = std::string()](const arpguard::BindRound& round) mutable {
-            if (std::string line = RoundLine(round); line != last) {
-                PrintLine(context.Out(), line);
-                last = std::move(line);
-            }
-        });
-    if (guard.Start() != 0) {
-        return context.Fail(kExitGuardStepFailed, "cannot start the guard's worker");
-    }
-    signals.Wait();
-    guard.Stop();
-    return 0;
+    guard.Bind();
+    PrintLine(context.Out(), RoundLine(guard.LastRound()));
+    return ExitStatus(guard.LastRound().outcome);
 }
 
 } // namespace cli

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <cstring>
+#include <system_error>
 
 namespace platform {
 
@@ -32,14 +32,16 @@ bool CNamespaceLock::Acquire(std::string_view name, bool& held, std::string& err
     std::copy(name.begin(), name.end(), address.sun_path + 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        error = std::string("cannot open a local socket: ") + std::strerror(errno);
+        error =
+            std::string("cannot open a local socket: ") + std::generic_category().message(errno);
         return false;
     }
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
         held = errno == EADDRINUSE;
-        error = held ? "another process holds the lock"
-                     : std::string("cannot take the lock: ") + std::strerror(errno);
+        error =
+            held ? "another process holds the lock"
+                 : std::string("cannot take the lock: ") + std::generic_category().message(errno);
         close(fd);
         return false;
     }
