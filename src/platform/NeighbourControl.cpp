@@ -215,7 +215,7 @@ bool ResolveNeighbour(std::uint32_t address, int interfaceIndex, NeighbourEntry&
             return false;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            error = "timed out";
+            error = "still unanswered after the wait";
             return false;
         }
         std::this_thread::sleep_for(kPollPeriod);
