@@ -1,6 +1,7 @@
 #include "arpguard/BindMAC.h"
 
 #include <linux/neighbour.h>
+#include <linux/rtnetlink.h>
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,7 @@ namespace arpguard {
 CBindMAC::CBindMAC(platform::CNetworkTables& tables, CLocalIPMACCache localCache,
                    CRemoteIPMACCache remoteCache, GuardPeriods periods)
     : m_tables(tables), m_localCache(std::move(localCache)), m_remoteCache(std::move(remoteCache)),
-      m_periods(periods) {}
+      m_pins(m_localCache.FilePath().parent_path()), m_periods(periods) {}
 
 CBindMAC::~CBindMAC() = default;
 
@@ -43,10 +44,37 @@ int CBindMAC::Stop() {
 }
 
 void CBindMAC::Unbind() {
-    std::string error;
-    if (m_bBound && m_tables.DeleteNeighbour(m_row, error)) {
-        m_bBound = false;
+    RemovePin();
+}
+
+bool CBindMAC::PinnedEntry(platform::NeighbourEntry& entry) const {
+    if (m_bBound) {
+        entry = m_row;
+        return true;
     }
+    return m_pins.Load(entry);
+}
+
+std::optional<BindOutcome> CBindMAC::RemovePin() {
+    platform::NeighbourEntry pinned;
+    if (!PinnedEntry(pinned)) {
+        m_bBound = false;
+        return std::nullopt;
+    }
+    std::vector<platform::NeighbourEntry> neighbours;
+    if (!m_tables.ReadNeighbours(neighbours, m_lastRound.error)) {
+        return BindOutcome::NeighboursUnreadable;
+    }
+    // An entry changed since it was written is no longer the guard's.
+    if (Holds(neighbours, pinned) && !m_tables.DeleteNeighbour(pinned, m_lastRound.error)) {
+        return BindOutcome::EntryNotRemoved;
+    }
+    if (!m_pins.Remove()) {
+        m_lastRound.error = "the pin record could not be removed";
+        return BindOutcome::EntryNotRemoved;
+    }
+    m_bBound = false;
+    return std::nullopt;
 }
 
 bool CBindMAC::IsBound() const {
@@ -63,8 +91,11 @@ int CBindMAC::End(BindOutcome outcome, int status) {
 }
 
 int CBindMAC::Attempt(const std::stop_token& stop) {
-    m_bBound = false;
     m_lastRound = BindRound{};
+    if (const std::optional<BindOutcome> failure = RemovePin()) {
+        m_bBound = false;
+        return End(*failure, kBindDone);
+    }
     if (const int status = FindDefaultGateway(); status != kBindDone) {
         return status;
     }
@@ -73,6 +104,10 @@ int CBindMAC::Attempt(const std::stop_token& stop) {
     }
     if (IsPrivateAddress(m_lastRound.gateway)) {
         return End(BindOutcome::PrivateGateway, kBindDone);
+    }
+    bool clear = false;
+    if (const int status = CheckForeignEntry(clear); !clear) {
+        return status;
     }
     platform::NeighbourEntry live;
     if (const int status = ResolveMAC(live); status != kBindDone) {
@@ -90,11 +125,23 @@ int CBindMAC::Attempt(const std::stop_token& stop) {
 
 int CBindMAC::CheckRecords(const std::stop_token& stop, const platform::NeighbourEntry& live,
                            bool& trusted) {
+    trusted = false;
+    m_recordUnsaved = false;
     m_localCache.Load();
-    trusted = Vouches(m_localCache, live);
-    if (trusted) {
-        return kBindDone;
+    // The local record, once there, decides: only a record of its own replaces it.
+    if (!m_localCache.Holds(live.address)) {
+        if (const int status = TakeList(stop, live.address); status != kBindDone) {
+            return status;
+        }
+        if (!m_localCache.Holds(live.address)) {
+            return End(BindOutcome::NoRecord, kBindDone);
+        }
     }
+    trusted = Vouches(m_localCache, live);
+    return trusted ? kBindDone : End(BindOutcome::RecordsDisagree, kBindDone);
+}
+
+int CBindMAC::TakeList(const std::stop_token& stop, std::uint32_t address) {
     if (m_remoteCache.Load(stop) != 0) {
         if (stop.stop_requested()) {
             return End(BindOutcome::Stopped, kBindDone);
@@ -102,17 +149,16 @@ int CBindMAC::CheckRecords(const std::stop_token& stop, const platform::Neighbou
         m_lastRound.error = m_remoteCache.LastError();
         return End(BindOutcome::ListUnobtainable, kBindListFailed);
     }
-    // The server's list refreshes the local record whether or not it agrees.
-    if (Holds(m_remoteCache, live.address) &&
-        (m_remoteCache.CopyTo(m_localCache) != 0 || m_localCache.Save() != 0)) {
+    if (!m_remoteCache.Holds(address)) {
+        return kBindDone;
+    }
+    // The pair vouches from memory when the file cannot take it: pinning does not wait
+    // for the disk.
+    if (m_localCache.MergeList(m_remoteCache) != 0 || m_localCache.Save() != 0) {
+        m_recordUnsaved = true;
         m_lastRound.error = "the IP-MAC cache could not be saved";
-        return End(BindOutcome::CacheNotSaved, kBindListFailed);
     }
-    if (!Holds(m_localCache, live.address)) {
-        return End(BindOutcome::NoRecord, kBindDone);
-    }
-    trusted = Vouches(m_localCache, live);
-    return trusted ? kBindDone : End(BindOutcome::RecordsDisagree, kBindDone);
+    return kBindDone;
 }
 
 int CBindMAC::FindDefaultGateway() {
@@ -120,14 +166,29 @@ int CBindMAC::FindDefaultGateway() {
     if (!m_tables.ReadRoutes(routes, m_lastRound.error)) {
         return End(BindOutcome::RoutesUnreadable, kBindRoutesUnreadable);
     }
-    // The last default route of the table wins; one without a next hop leads to no gateway.
+    RouteInUse(routes, m_lastRound.gateway, m_lastRound.interfaceIndex);
+    return kBindDone;
+}
+
+bool CBindMAC::RouteInUse(const std::vector<platform::RouteEntry>& routes, std::uint32_t& gateway,
+                          int& interfaceIndex) {
+    // The kernel lists default routes by metric and takes the first of the lowest.
+    const platform::RouteEntry* inUse = nullptr;
     for (const platform::RouteEntry& route : routes) {
-        if (route.destination == 0 && route.prefixLength == 0 && route.gateway != 0) {
-            m_lastRound.gateway = route.gateway;
-            m_lastRound.interfaceIndex = route.interfaceIndex;
+        if (route.destination == 0 && route.prefixLength == 0 &&
+            (inUse == nullptr || route.metric < inUse->metric)) {
+            inUse = &route;
         }
     }
-    return kBindDone;
+    // A route without a next hop, or one that drops the traffic, leads to no gateway.
+    if (inUse == nullptr || inUse->gateway == 0 || inUse->type != RTN_UNICAST) {
+        gateway = 0;
+        interfaceIndex = 0;
+        return false;
+    }
+    gateway = inUse->gateway;
+    interfaceIndex = inUse->interfaceIndex;
+    return true;
 }
 
 bool CBindMAC::IsPrivateAddress(std::uint32_t address) {
@@ -135,6 +196,24 @@ bool CBindMAC::IsPrivateAddress(std::uint32_t address) {
     std::memcpy(octets.data(), &address, octets.size());
     return octets[0] == 10 || (octets[0] == 172 && octets[1] >= 16 && octets[1] <= 31) ||
            (octets[0] == 192 && octets[1] == 168);
+}
+
+int CBindMAC::CheckForeignEntry(bool& clear) {
+    clear = false;
+    std::vector<platform::NeighbourEntry> neighbours;
+    if (!m_tables.ReadNeighbours(neighbours, m_lastRound.error)) {
+        return End(BindOutcome::NeighboursUnreadable, kBindDone);
+    }
+    // The guard's own entry is gone by now: a permanent one is an administrator's, and an
+    // address request would turn it into a learned one.
+    const bool foreign =
+        std::any_of(neighbours.begin(), neighbours.end(), [this](const auto& entry) {
+            return entry.address == m_lastRound.gateway &&
+                   entry.interfaceIndex == m_lastRound.interfaceIndex &&
+                   (entry.state & NUD_PERMANENT) != 0;
+        });
+    clear = !foreign;
+    return foreign ? End(BindOutcome::ForeignEntry, kBindDone) : kBindDone;
 }
 
 int CBindMAC::ResolveMAC(platform::NeighbourEntry& live) {
@@ -145,12 +224,6 @@ int CBindMAC::ResolveMAC(platform::NeighbourEntry& live) {
     return kBindDone;
 }
 
-bool CBindMAC::Holds(const CIPMACCache& cache, std::uint32_t address) {
-    std::array<std::uint8_t, kMaxMACLength> mac{};
-    std::uint32_t length = 0;
-    return cache.Lookup(address, mac, length) == 0;
-}
-
 bool CBindMAC::Vouches(const CIPMACCache& cache, const platform::NeighbourEntry& live) {
     std::array<std::uint8_t, kMaxMACLength> mac{};
     std::uint32_t length = 0;
@@ -158,12 +231,30 @@ bool CBindMAC::Vouches(const CIPMACCache& cache, const platform::NeighbourEntry&
            std::equal(mac.begin(), mac.begin() + length, live.hardwareAddress.begin());
 }
 
+bool CBindMAC::Holds(const std::vector<platform::NeighbourEntry>& neighbours,
+                     const platform::NeighbourEntry& wanted) {
+    return std::any_of(neighbours.begin(), neighbours.end(), [&wanted](const auto& entry) {
+        return entry.interfaceIndex == wanted.interfaceIndex && entry.address == wanted.address &&
+               platform::NeighbourType(entry.state) == platform::NeighbourType(wanted.state) &&
+               entry.hardwareLength == wanted.hardwareLength &&
+               std::equal(entry.hardwareAddress.begin(),
+                          entry.hardwareAddress.begin() + entry.hardwareLength,
+                          wanted.hardwareAddress.begin());
+    });
+}
+
 int CBindMAC::SetStaticEntry(const platform::NeighbourEntry& live) {
     platform::NeighbourEntry row = live;
     row.state = NUD_PERMANENT;
+    // Recorded first: a run killed right after writing the entry still leaves its record.
+    if (!m_pins.Save(row)) {
+        m_lastRound.error = "the pinned entry could not be recorded";
+        return End(BindOutcome::EntryNotWritten, kBindDone);
+    }
     m_row = row;
     // Written over the learned entry in one step, so that no answer slips in between.
     if (!m_tables.AddPermanentNeighbour(m_row, m_lastRound.error)) {
+        m_pins.Remove();
         return End(BindOutcome::EntryNotWritten, kBindDone);
     }
     m_bBound = true;
@@ -171,20 +262,28 @@ int CBindMAC::SetStaticEntry(const platform::NeighbourEntry& live) {
 }
 
 bool CBindMAC::CheckBinding(bool& intact) {
+    std::vector<platform::RouteEntry> routes;
     std::vector<platform::NeighbourEntry> neighbours;
     std::string error;
-    if (!m_tables.ReadNeighbours(neighbours, error)) {
+    if (!m_tables.ReadRoutes(routes, error) || !m_tables.ReadNeighbours(neighbours, error)) {
         return false;
     }
-    intact = std::any_of(neighbours.begin(), neighbours.end(), [this](const auto& entry) {
-        return entry.interfaceIndex == m_row.interfaceIndex && entry.address == m_row.address &&
-               platform::NeighbourType(entry.state) == platform::NeighbourType(m_row.state) &&
-               entry.hardwareLength == m_row.hardwareLength &&
-               std::equal(entry.hardwareAddress.begin(),
-                          entry.hardwareAddress.begin() + entry.hardwareLength,
-                          m_row.hardwareAddress.begin());
-    });
+    std::uint32_t gateway = 0;
+    int interfaceIndex = 0;
+    intact = RouteInUse(routes, gateway, interfaceIndex) && gateway == m_row.address &&
+             interfaceIndex == m_row.interfaceIndex && Holds(neighbours, m_row) &&
+             RecordsStillVouch();
     return true;
+}
+
+bool CBindMAC::RecordsStillVouch() {
+    m_localCache.Load();
+    // A record removed since (a new start after a change of router) no longer vouches,
+    // unless the pair came from a list that the file could not take.
+    if (!m_localCache.Holds(m_row.address)) {
+        return m_recordUnsaved;
+    }
+    return Vouches(m_localCache, m_row);
 }
 
 void CBindMAC::Run(const std::stop_token& stop) {

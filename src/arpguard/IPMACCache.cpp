@@ -103,6 +103,19 @@ int CIPMACCache::CopyTo(CIPMACCache& destination) const {
     return 0;
 }
 
+int CIPMACCache::AddMissing(const CIPMACCache& source) {
+    for (const auto& [ip, pair] : source.m_pairs) {
+        if (!Holds(ip) && Set(ip, std::span(pair.mac).first(pair.macLen)) != 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+void CIPMACCache::KeepOnly(const CIPMACCache& source) {
+    std::erase_if(m_pairs, [&source](const auto& entry) { return !source.Holds(entry.first); });
+}
+
 int CIPMACCache::AddText(std::string_view ipText, std::string_view macText) {
     std::uint32_t ip = 0;
     std::vector<std::uint8_t> mac;

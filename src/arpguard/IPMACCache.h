@@ -54,6 +54,16 @@ public:
     // Sets every pair of this cache in destination, whose other pairs stay. 0 on success.
     virtual int CopyTo(CIPMACCache& destination) const;
 
+    // Sets the pairs of source whose addresses this cache does not hold; the pairs it holds
+    // stay as they are. 0 on success.
+    int AddMissing(const CIPMACCache& source);
+
+    // Drops the pairs whose addresses source does not hold.
+    void KeepOnly(const CIPMACCache& source);
+
+    // Whether the cache holds a pair for ip.
+    bool Holds(std::uint32_t ip) const { return m_pairs.contains(ip); }
+
     // Adds the pair of an IP text of exactly 8 characters and a MAC text of exactly 12, as
     // Set does; -1 when either has another length.
     int AddText(std::string_view ipText, std::string_view macText);

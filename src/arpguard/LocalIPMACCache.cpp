@@ -39,16 +39,40 @@ int CLocalIPMACCache::Load() {
     return 0;
 }
 
-int CLocalIPMACCache::Save() {
-    std::string text;
+bool CLocalIPMACCache::SealableText(std::string& text) const {
     if (!WriteDocument(text)) {
-        return -1;
+        return false;
     }
     text.push_back('\0');
-    std::string sealed;
     // A longer text would seal into a file that Load could not unseal.
-    if (text.size() >= config::kUnprotectedDataLimit ||
-        !config::ProtectData(*m_machine, text, sealed) ||
+    return text.size() < config::kUnprotectedDataLimit;
+}
+
+bool CLocalIPMACCache::Fits() const {
+    std::string text;
+    return SealableText(text);
+}
+
+int CLocalIPMACCache::MergeList(const CIPMACCache& list) {
+    CLocalIPMACCache merged = *this;
+    if (merged.AddMissing(list) != 0) {
+        return -1;
+    }
+    if (!merged.Fits()) {
+        merged = *this;
+        merged.KeepOnly(list);
+        if (merged.AddMissing(list) != 0) {
+            return -1;
+        }
+    }
+    *this = std::move(merged);
+    return 0;
+}
+
+int CLocalIPMACCache::Save() {
+    std::string text;
+    std::string sealed;
+    if (!SealableText(text) || !config::ProtectData(*m_machine, text, sealed) ||
         !platform::WriteFileAtomically(FilePath(), sealed, kFileMode)) {
         return -1;
     }

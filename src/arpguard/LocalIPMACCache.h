@@ -4,6 +4,7 @@
 #include "platform/MachineIdentity.h"
 
 #include <filesystem>
+#include <string>
 
 namespace arpguard {
 
@@ -26,9 +27,22 @@ public:
     // built, is too long for Load to unseal again, cannot be sealed or cannot be written.
     int Save() override;
 
+    // Takes the server's list in. The list comes over plain HTTP and authenticates nothing:
+    // its pairs join the cache only for addresses the cache holds no pair for, and never
+    // replace one. When the result would be too long to save, the pairs the list no longer
+    // carries are dropped first. 0 on success.
+    int MergeList(const CIPMACCache& list);
+
+    // Whether Save can write the pairs: their document is not too long for Load.
+    bool Fits() const;
+
     std::filesystem::path FilePath() const;
 
 private:
+    // The text Save seals: the document and its NUL. False when it cannot be built or is
+    // too long for Load to unseal again.
+    bool SealableText(std::string& text) const;
+
     std::filesystem::path m_folder;
     const platform::CMachineIdentity* m_machine;
 };

@@ -2,11 +2,14 @@
 
 #include "arpguard/BindMAC.h"
 #include "cli/CommandContext.h"
+#include "platform/NamespaceLock.h"
 #include "platform/NeighbourControl.h"
 #include "platform/NetworkTables.h"
 #include "platform/StopSignals.h"
 
 #include <CLI/CLI.hpp>
+#include <string>
+#include <utility>
 
 namespace cli {
 namespace {
@@ -15,10 +18,16 @@ using arpguard::BindOutcome;
 
 constexpr const char* kFooter = R"(Exit status:
   0  the gateway is pinned (with --once), or the guard was stopped by a signal
-  1  the process may not change the neighbour table (it needs CAP_NET_ADMIN)
+  1  the process may not change the neighbour table (it needs CAP_NET_ADMIN over
+     the network namespace)
   3  the attempt ended without pinning: private gateway, no default route, no
-     record of the gateway, or the records disagree with its answer
-  4  a step failed: routing table, address request, list, cache file or entry)";
+     record of the gateway, the records disagree with its answer, or someone
+     else's permanent entry holds it
+  4  a step failed: routing or neighbour table, address request, list or entry
+  5  another guard runs in this network namespace)";
+
+// One guard per network namespace: a second would undo the first one's entry.
+constexpr const char* kLockName = "vornctl-guard";
 
 // Why a round pinned nothing, and whether that is a failed step rather than an answer.
 struct Reason {
@@ -39,16 +48,20 @@ Reason ReasonOf(BindOutcome outcome) {
         return {"no record", false};
     case BindOutcome::RecordsDisagree:
         return {"records disagree", false};
+    case BindOutcome::ForeignEntry:
+        return {"someone else's permanent entry", false};
     case BindOutcome::EntryNotWritten:
         return {"neighbour entry not written", true};
+    case BindOutcome::EntryNotRemoved:
+        return {"entry pinned before not removed", true};
     case BindOutcome::RoutesUnreadable:
         return {"routing table unreadable", true};
+    case BindOutcome::NeighboursUnreadable:
+        return {"neighbour table unreadable", true};
     case BindOutcome::ResolveFailed:
         return {"no answer to the address request", true};
     case BindOutcome::ListUnobtainable:
         return {"list unobtainable", true};
-    case BindOutcome::CacheNotSaved:
-        return {"IP-MAC cache not saved", true};
     }
     return {"unknown", true};
 }
@@ -60,9 +73,10 @@ std::string RoundLine(const arpguard::BindRound& round) {
                                : arpguard::DottedIP(round.gateway) + " on " +
                                      platform::InterfaceName(round.interfaceIndex);
     if (round.outcome == BindOutcome::Bound) {
-        return line + ": bound";
+        line += ": bound";
+    } else {
+        line.append(": not bound: ").append(ReasonOf(round.outcome).text);
     }
-    line.append(": not bound: ").append(ReasonOf(round.outcome).text);
     if (!round.error.empty()) {
         line.append(" (").append(round.error).append(")");
     }
@@ -81,6 +95,36 @@ void PrintLine(std::FILE* out, const std::string& line) {
     std::fflush(out);
 }
 
+// Takes the one guard's lock; answers 0, or says why not and answers the exit status.
+int TakeLock(platform::CNamespaceLock& lock, const CCommandContext& context) {
+    bool held = false;
+    std::string error;
+    if (lock.Acquire(kLockName, held, error)) {
+        return 0;
+    }
+    return context.Fail(held ? kExitGuardRunning : kExitGuardStepFailed,
+                        held ? "another guard runs in this network namespace" : error);
+}
+
+// Runs the worker until a stop signal, printing a line for each change, not for every
+// round that finds the same.
+int Watch(arpguard::CBindMAC& guard, const CCommandContext& context,
+          platform::CStopSignals& signals) {
+    guard.SetRoundObserver(
+        [&context, last = std::string()](const arpguard::BindRound& round) mutable {
+            if (std::string line = RoundLine(round); line != last) {
+                PrintLine(context.Out(), line);
+                last = std::move(line);
+            }
+        });
+    if (guard.Start() != 0) {
+        return context.Fail(kExitGuardStepFailed, "cannot start the guard's worker");
+    }
+    signals.Wait();
+    guard.Stop();
+    return 0;
+}
+
 } // namespace
 
 CLI::App* CGuardCommand::Register(CLI::App& parent) {
@@ -94,7 +138,12 @@ CLI::App* CGuardCommand::Register(CLI::App& parent) {
 int CGuardCommand::Run(CCommandContext& context) {
     if (!platform::MayChangeNeighbourTable()) {
         return context.Fail(kExitGuardNotPermitted,
-                            "cannot change the neighbour table: the guard needs CAP_NET_ADMIN");
+                            "cannot change the neighbour table: the guard needs CAP_NET_ADMIN "
+                            "over this network namespace");
+    }
+    platform::CNamespaceLock lock;
+    if (const int status = TakeLock(lock, context); status != 0) {
+        return status;
     }
     // Held back before the worker starts, so that a signal ends the guard through Stop.
     platform::CStopSignals signals;
@@ -102,20 +151,12 @@ int CGuardCommand::Run(CCommandContext& context) {
     platform::CSystemNetworkTables tables;
     arpguard::CBindMAC guard(tables, arpguard::CLocalIPMACCache(),
                              arpguard::CRemoteIPMACCache(server.host, server.httpPort));
-    if (m_once) {
-        guard.Bind();
-        PrintLine(context.Out(), RoundLine(guard.LastRound()));
-        return ExitStatus(guard.LastRound().outcome);
+    if (!m_once) {
+        return Watch(guard, context, signals);
     }
-    guard.SetRoundObserver([&context](const arpguard::BindRound& round) {
-        PrintLine(context.Out(), RoundLine(round));
-    });
-    if (guard.Start() != 0) {
-        return context.Fail(kExitGuardStepFailed, "cannot start the guard's worker");
-    }
-    signals.Wait();
-    guard.Stop();
-    return 0;
+    guard.Bind();
+    PrintLine(context.Out(), RoundLine(guard.LastRound()));
+    return ExitStatus(guard.LastRound().outcome);
 }
 
 } // namespace cli

@@ -58,9 +58,16 @@ int CFakeNetworkTables::Calls(Operation operation) const {
     return found == m_calls.end() ? 0 : found->second;
 }
 
+int CFakeNetworkTables::Failures(Operation operation) const {
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_failures.find(operation);
+    return found == m_failures.end() ? 0 : found->second;
+}
+
 bool CFakeNetworkTables::Enter(Operation operation, std::string& error) {
     ++m_calls[operation];
     if (m_failing.contains(operation)) {
+        ++m_failures[operation];
         error = "the test made this operation fail";
         return false;
     }
@@ -99,7 +106,7 @@ bool CFakeNetworkTables::ResolveNeighbour(std::uint32_t address, int interfaceIn
     }
     const auto host = m_hosts.find(address);
     if (host == m_hosts.end()) {
-        error = "no answer to the address request";
+        error = "no host answers for the address";
         return false;
     }
     NeighbourEntry learned;

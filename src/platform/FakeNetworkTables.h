@@ -30,8 +30,9 @@ public:
     void RemoveNeighbour(std::uint32_t address);
 
     std::vector<NeighbourEntry> Neighbours() const;
-    // How often an operation was called.
+    // How often an operation was called, and how often it failed because it was made to.
     int Calls(Operation operation) const;
+    int Failures(Operation operation) const;
 
     bool ReadRoutes(std::vector<RouteEntry>& routes, std::string& error) override;
     bool ReadNeighbours(std::vector<NeighbourEntry>& neighbours, std::string& error) override;
@@ -50,6 +51,7 @@ private:
     std::vector<NeighbourEntry> m_neighbours;
     std::set<Operation> m_failing;
     std::map<Operation, int> m_calls;
+    std::map<Operation, int> m_failures;
 };
 
 } // namespace platform

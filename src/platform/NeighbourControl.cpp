@@ -2,6 +2,7 @@
 
 #include <linux/neighbour.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <netlink/addr.h>
 #include <netlink/cache.h>
 #include <netlink/errno.h>
@@ -126,7 +127,7 @@ Lookup LookAt(nl_sock* socket, nl_cache* cache, const NeighbourEntry& wanted, Ne
     }
     Fill(found.get(), wanted.address, wanted.interfaceIndex, entry);
     if ((entry.state & NUD_FAILED) != 0) {
-        error = "no answer to the address request";
+        error = "the kernel's requests went unanswered";
         return Lookup::Failed;
     }
     if ((entry.state & (kConfirmedStates | kUnconfirmedStates)) == 0) {
@@ -155,6 +156,21 @@ bool AskKernel(nl_sock* socket, std::uint32_t address, int interfaceIndex, std::
         return false;
     }
     return true;
+}
+
+// The capability counts only over the network namespace's own user namespace: elsewhere
+// every change is refused. Deleting an entry that cannot exist asks the kernel without
+// changing anything; the permission is checked before the entry is looked for.
+bool ChangesAccepted() {
+    Socket socket;
+    Neighbour neighbour;
+    std::string error;
+    const int loopback = static_cast<int>(if_nametoindex("lo"));
+    if (loopback == 0 || !Connect(socket, error) ||
+        !Describe(INADDR_ANY, loopback, neighbour, error)) {
+        return false;
+    }
+    return rtnl_neigh_delete(socket.get(), neighbour.get(), 0) != -NLE_PERM;
 }
 
 } // namespace
@@ -199,7 +215,7 @@ bool ResolveNeighbour(std::uint32_t address, int interfaceIndex, NeighbourEntry&
             return false;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            error = "no answer to the address request in time";
+            error = "still unanswered after the wait";
             return false;
         }
         std::this_thread::sleep_for(kPollPeriod);
@@ -255,7 +271,7 @@ bool MayChangeNeighbourTable() {
     const bool held =
         cap_get_flag(capabilities, CAP_NET_ADMIN, CAP_EFFECTIVE, &value) == 0 && value == CAP_SET;
     cap_free(capabilities);
-    return held;
+    return held && ChangesAccepted();
 }
 
 std::string InterfaceName(int interfaceIndex) {

@@ -33,7 +33,8 @@ bool DeleteNeighbour(const NeighbourEntry& entry, std::string& error);
 bool AddPermanentNeighbour(const NeighbourEntry& entry, std::string& error);
 
 // Whether this process may change the neighbour table: it holds CAP_NET_ADMIN in its
-// effective set.
+// effective set, and the kernel accepts its changes in the calling thread's network
+// namespace (it does not when the capability is held only in a user namespace of its own).
 bool MayChangeNeighbourTable();
 
 // The name of the interface, or its index in decimal when it has none (any more).

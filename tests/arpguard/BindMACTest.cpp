@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,11 +33,13 @@ constexpr const char* kGatewayMacText = "02005e005301";
 constexpr int kInterface = 7;
 constexpr std::chrono::hours kNever{1};
 
-platform::RouteEntry DefaultRoute(const char* gateway, int interfaceIndex = kInterface) {
+platform::RouteEntry DefaultRoute(const char* gateway, std::uint32_t metric = 0,
+                                  int interfaceIndex = kInterface) {
     platform::RouteEntry route;
     route.gateway = Ip(gateway);
     route.interfaceIndex = interfaceIndex;
     route.type = RTN_UNICAST;
+    route.metric = metric;
     return route;
 }
 
@@ -85,10 +88,15 @@ protected:
         return arpguardtest::Listing(cache);
     }
 
-    void WriteLocalRecord(const char* ipText, const char* macText) {
+    void WriteLocalRecords(const std::vector<std::pair<const char*, const char*>>& pairs) {
         arpguard::CLocalIPMACCache cache(m_folder.Path(), kMachine);
-        ASSERT_EQ(cache.AddText(ipText, macText), 0);
+        for (const auto& [ip, mac] : pairs) {
+            ASSERT_EQ(cache.AddText(ip, mac), 0);
+        }
         ASSERT_EQ(cache.Save(), 0);
+    }
+    void WriteLocalRecord(const char* ipText, const char* macText) {
+        WriteLocalRecords({{ipText, macText}});
     }
 
     // The fake table's entry for address, if it holds a permanent one.
@@ -150,9 +158,17 @@ INSTANTIATE_TEST_SUITE_P(
         NothingToBindCase{"Private172", {DefaultRoute("172.20.0.1")}, BindOutcome::PrivateGateway},
         NothingToBindCase{
             "Private172Last", {DefaultRoute("172.31.255.1")}, BindOutcome::PrivateGateway},
-        NothingToBindCase{"LaterPrivateRouteWins",
-                          {DefaultRoute("203.0.113.1"), DefaultRoute("192.168.1.1")},
+        NothingToBindCase{"PrivateRouteInUse",
+                          {DefaultRoute("203.0.113.1", 100), DefaultRoute("192.168.1.1", 50)},
                           BindOutcome::PrivateGateway},
+        NothingToBindCase{"UnreachableRouteInUse",
+                          {DefaultRoute("203.0.113.1", 100),
+                           [] {
+                               platform::RouteEntry route = DefaultRoute("0.0.0.0", 50);
+                               route.type = RTN_UNREACHABLE;
+                               return route;
+                           }()},
+                          BindOutcome::NoDefaultRoute},
         NothingToBindCase{"NoRoutes", {}, BindOutcome::NoDefaultRoute},
         NothingToBindCase{"OnlySubnets",
                           {SubnetRoute("203.0.113.0", 24), SubnetRoute("0.0.0.0", 1)},
@@ -169,16 +185,40 @@ TEST_F(BindMACTest, Address172Beyond31IsNotPrivate) {
     EXPECT_EQ(m_tables.Calls(Operation::Resolve), 1);
 }
 
-TEST_F(BindMACTest, GuardsTheLaterOfTwoDefaultRoutes) {
-    m_tables.SetRoutes({DefaultRoute("198.51.100.1", 3), DefaultRoute("203.0.113.1", kInterface)});
+struct RouteCase {
+    const char* name;
+    std::vector<platform::RouteEntry> routes;
+    const char* guarded;
+};
+
+class RouteInUse : public BindMACTest, public testing::WithParamInterface<RouteCase> {};
+
+// The kernel lists default routes by metric and takes the first of the lowest.
+TEST_P(RouteInUse, IsTheOneGuarded) {
+    m_tables.SetRoutes(GetParam().routes);
     m_tables.SetHost(Ip("198.51.100.1"), {0x02, 0, 0, 0, 0, 0x99});
-    WriteLocalRecord("cb007101", kGatewayMacText);
+    WriteLocalRecords({{"cb007101", kGatewayMacText}, {"c6336401", "020000000099"}});
     CBindMAC guard = MakeGuard();
     EXPECT_EQ(guard.Bind(), arpguard::kBindDone);
-    EXPECT_EQ(guard.LastRound().gateway, Ip("203.0.113.1"));
-    EXPECT_TRUE(Pinned("203.0.113.1"));
-    EXPECT_FALSE(Pinned("198.51.100.1"));
+    EXPECT_EQ(guard.LastRound().outcome, BindOutcome::Bound);
+    EXPECT_EQ(guard.LastRound().gateway, Ip(GetParam().guarded));
+    EXPECT_TRUE(Pinned(GetParam().guarded));
+    EXPECT_EQ(m_tables.Calls(Operation::Add), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RouteInUse,
+    testing::Values(
+        RouteCase{"LowestMetricListedFirst",
+                  {DefaultRoute("198.51.100.1", 50, 3), DefaultRoute("203.0.113.1", 100)},
+                  "198.51.100.1"},
+        RouteCase{"LowestMetricListedLast",
+                  {DefaultRoute("198.51.100.1", 100, 3), DefaultRoute("203.0.113.1", 50)},
+                  "203.0.113.1"},
+        RouteCase{"FirstOfEqualMetrics",
+                  {DefaultRoute("203.0.113.1", 100), DefaultRoute("198.51.100.1", 100, 3)},
+                  "203.0.113.1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FailedStepCase {
     const char* name;
@@ -210,16 +250,27 @@ INSTANTIATE_TEST_SUITE_P(
                                    BindOutcome::EntryNotWritten}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BindMACTest, ADisagreeingRecordWithoutAListBindsNothingAndKeepsTheFile) {
+// The local record decides: the list, which authenticates nothing, is not even asked.
+TEST_F(BindMACTest, ADisagreeingRecordBindsNothingAndKeepsTheFileWithoutAsking) {
     WriteLocalRecord("cb007101", "02005e005399");
     const std::string before = testsupport::ReadBytes(m_folder / "imcache");
+    CBindMAC guard = MakeGuard();
+    EXPECT_EQ(guard.Bind(), arpguard::kBindDone);
+    EXPECT_EQ(guard.LastRound().outcome, BindOutcome::RecordsDisagree);
+    EXPECT_EQ(guard.LastRound().error, "");
+    EXPECT_FALSE(guard.IsBound());
+    EXPECT_FALSE(Pinned("203.0.113.1"));
+    EXPECT_EQ(testsupport::ReadBytes(m_folder / "imcache"), before);
+}
+
+TEST_F(BindMACTest, NoRecordAndNoListBindsNothing) {
     CBindMAC guard = MakeGuard();
     EXPECT_EQ(guard.Bind(), arpguard::kBindListFailed);
     EXPECT_EQ(guard.LastRound().outcome, BindOutcome::ListUnobtainable);
     EXPECT_NE(guard.LastRound().error.find("could not be downloaded"), std::string::npos)
         << guard.LastRound().error;
     EXPECT_FALSE(guard.IsBound());
-    EXPECT_EQ(testsupport::ReadBytes(m_folder / "imcache"), before);
+    EXPECT_EQ(m_folder.Listing(), "");
 }
 
 // --- With the server's list ------------------------------------------------------------------
@@ -266,19 +317,48 @@ INSTANTIATE_TEST_SUITE_P(
                  "0a010203=001a2b3c4d5e c0000201=0000005e0001 cb007101=02005e005301"},
         ListCase{"TheRecordDisagreesAndTheListAgrees", "02005e005399",
                  arpguardtest::ListDocument({{"cb007101", kGatewayMacText}}), arpguard::kBindDone,
-                 BindOutcome::Bound, "c0000201=0000005e0001 cb007101=02005e005301"},
+                 BindOutcome::RecordsDisagree, nullptr},
         ListCase{"TheListDisagrees", nullptr,
                  arpguardtest::ListDocument({kOtherPair, {"cb007101", "02005e005377"}}),
                  arpguard::kBindDone, BindOutcome::RecordsDisagree,
                  "0a010203=001a2b3c4d5e c0000201=0000005e0001 cb007101=02005e005377"},
         ListCase{"TheListDoesNotKnowTheGateway", nullptr, arpguardtest::ListDocument({kOtherPair}),
                  arpguard::kBindDone, BindOutcome::NoRecord, nullptr},
-        ListCase{"TheListLacksItsSentinel", "02005e005399",
+        ListCase{"TheListLacksItsSentinel", nullptr,
                  arpguardtest::ListDocument({{"cb007101", kGatewayMacText}}, false),
                  arpguard::kBindListFailed, BindOutcome::ListUnobtainable, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BindMACTest, ADisagreeingListIsAskedAgainAtTheNextAttempt) {
+TEST_F(BindMACTest, TheListAddsPairsButNeverReplacesOneOnRecord) {
+    const arpguardtest::CListSite site;
+    ASSERT_TRUE(site.Ok());
+    site.SetList(arpguardtest::ListDocument({{"0a010203", "02005e0000ff"},
+                                             {"0a010204", "02005e000004"},
+                                             {"cb007101", kGatewayMacText}}));
+    WriteLocalRecord("0a010203", "02005e000003");
+    CBindMAC guard = MakeGuard(site.Port());
+    EXPECT_EQ(guard.Bind(), arpguard::kBindDone);
+    EXPECT_EQ(guard.LastRound().outcome, BindOutcome::Bound);
+    EXPECT_EQ(LocalListing(), "0a010203=02005e000003 0a010204=02005e000004 c0000201=0000005e0001 "
+                              "cb007101=02005e005301");
+}
+
+// Pinning does not wait for the disk: the list's pair vouches from memory.
+TEST_F(BindMACTest, PinsWhatTheListVouchesForWhenTheCacheCannotBeSaved) {
+    const arpguardtest::CListSite site;
+    ASSERT_TRUE(site.Ok());
+    site.SetList(arpguardtest::ListDocument({{"cb007101", kGatewayMacText}}));
+    // A folder in the file's place cannot be replaced by a file.
+    std::filesystem::create_directories(m_folder / "imcache" / "inside");
+    CBindMAC guard = MakeGuard(site.Port());
+    ASSERT_EQ(guard.Bind(), arpguard::kBindDone);
+    EXPECT_EQ(guard.LastRound().outcome, BindOutcome::Bound);
+    EXPECT_EQ(guard.LastRound().error, "the IP-MAC cache could not be saved");
+    EXPECT_TRUE(Pinned("203.0.113.1"));
+}
+
+// Once on record, a pair changes only when the records start afresh without "imcache".
+TEST_F(BindMACTest, ADisagreeingListStaysOnRecordUntilTheRecordsStartAfresh) {
     const arpguardtest::CListSite site;
     ASSERT_TRUE(site.Ok());
     site.SetList(arpguardtest::ListDocument({{"cb007101", "02005e005377"}}));
@@ -286,6 +366,10 @@ TEST_F(BindMACTest, ADisagreeingListIsAskedAgainAtTheNextAttempt) {
     ASSERT_EQ(guard.Bind(), arpguard::kBindDone);
     ASSERT_EQ(guard.LastRound().outcome, BindOutcome::RecordsDisagree);
     site.SetList(arpguardtest::ListDocument({{"cb007101", kGatewayMacText}}));
+    EXPECT_EQ(guard.Bind(), arpguard::kBindDone);
+    EXPECT_EQ(guard.LastRound().outcome, BindOutcome::RecordsDisagree);
+    EXPECT_EQ(LocalListing(), "c0000201=0000005e0001 cb007101=02005e005377");
+    std::filesystem::remove(m_folder / "imcache");
     EXPECT_EQ(guard.Bind(), arpguard::kBindDone);
     EXPECT_EQ(guard.LastRound().outcome, BindOutcome::Bound);
 }
@@ -352,8 +436,8 @@ TEST_F(BindMACTest, TheWorkerTriesAgainWhenAnAnswerChangedTheEntry) {
     guard.SetRoundObserver(rounds.Observer());
     ASSERT_EQ(guard.Start(), 0);
     ASSERT_TRUE(Eventually([&] { return guard.IsBound(); }));
-    // Another host's answer took the place of the pinned entry: that address is not on
-    // record, so the new attempt pins nothing and leaves the entry to the kernel.
+    // Another host's answer took the place of the pinned entry: the record disagrees with
+    // it, so the new attempt pins nothing and leaves the entry to the kernel.
     platform::NeighbourEntry spoofed = *Pinned("203.0.113.1");
     spoofed.hardwareAddress[5] = 0x66;
     spoofed.state = NUD_REACHABLE;
@@ -362,24 +446,109 @@ TEST_F(BindMACTest, TheWorkerTriesAgainWhenAnAnswerChangedTheEntry) {
     ASSERT_TRUE(Eventually([&] {
         const std::vector<BindOutcome> outcomes = rounds.Outcomes();
         return m_tables.Calls(Operation::Resolve) == 2 && !guard.IsBound() && !outcomes.empty() &&
-               outcomes.back() == BindOutcome::ListUnobtainable;
+               outcomes.back() == BindOutcome::RecordsDisagree;
     }));
     guard.Stop();
     EXPECT_EQ(m_tables.Calls(Operation::Add), 1);
-    EXPECT_EQ(rounds.Outcomes().back(), BindOutcome::ListUnobtainable);
+    EXPECT_EQ(rounds.Outcomes().back(), BindOutcome::RecordsDisagree);
     EXPECT_EQ(m_tables.Neighbours().at(0).hardwareAddress[5], 0x66);
 }
 
 TEST_F(BindMACTest, TheWorkerPausesWhileTheNeighbourTableIsUnreadable) {
     WriteLocalRecord("cb007101", kGatewayMacText);
     CBindMAC guard = MakeGuard({std::chrono::milliseconds(1), kNever, kNever});
-    m_tables.SetFailing(Operation::ReadNeighbours, true);
     ASSERT_EQ(guard.Start(), 0);
-    ASSERT_TRUE(Eventually([&] { return m_tables.Calls(Operation::ReadNeighbours) >= 1; }));
-    // Stop comes during the pause before the next read: there was only the one.
+    ASSERT_TRUE(Eventually([&] { return guard.IsBound(); }));
+    m_tables.SetFailing(Operation::ReadNeighbours, true);
+    ASSERT_TRUE(Eventually([&] { return m_tables.Failures(Operation::ReadNeighbours) >= 1; }));
+    // Stop comes during the pause before the next read: there was only the one, and then
+    // Stop's own, which keeps the entry it cannot see.
     guard.Stop();
-    EXPECT_EQ(m_tables.Calls(Operation::ReadNeighbours), 1);
+    EXPECT_EQ(m_tables.Failures(Operation::ReadNeighbours), 2);
     EXPECT_EQ(m_tables.Calls(Operation::Add), 1);
+    EXPECT_TRUE(Pinned("203.0.113.1"));
+}
+
+TEST_F(BindMACTest, TheWorkerStartsOverWhenTheGatewayInUseChanges) {
+    m_tables.SetHost(Ip("198.51.100.1"), {0x02, 0, 0, 0, 0, 0x99});
+    WriteLocalRecords({{"cb007101", kGatewayMacText}, {"c6336401", "020000000099"}});
+    CBindMAC guard = MakeGuard({std::chrono::milliseconds(10), kNever, kNever});
+    ASSERT_EQ(guard.Start(), 0);
+    ASSERT_TRUE(Eventually([&] { return guard.IsBound(); }));
+    m_tables.SetRoutes({DefaultRoute("203.0.113.1", 100), DefaultRoute("198.51.100.1", 50, 3)});
+    EXPECT_TRUE(Eventually([&] { return Pinned("198.51.100.1") && !Pinned("203.0.113.1"); }));
+    guard.Stop();
+    EXPECT_FALSE(Pinned("198.51.100.1"));
+}
+
+TEST_F(BindMACTest, TheWorkerStartsOverWhenTheRecordIsRemoved) {
+    WriteLocalRecord("cb007101", kGatewayMacText);
+    CBindMAC guard = MakeGuard({std::chrono::milliseconds(10), kNever, kNever});
+    CRounds rounds;
+    guard.SetRoundObserver(rounds.Observer());
+    ASSERT_EQ(guard.Start(), 0);
+    ASSERT_TRUE(Eventually([&] { return guard.IsBound(); }));
+    std::filesystem::remove(m_folder / "imcache");
+    // The list cannot be had: nothing vouches for the entry any more.
+    EXPECT_TRUE(Eventually([&] {
+        const std::vector<BindOutcome> outcomes = rounds.Outcomes();
+        return !outcomes.empty() && outcomes.back() == BindOutcome::ListUnobtainable;
+    }));
+    guard.Stop();
+    EXPECT_FALSE(Pinned("203.0.113.1"));
+}
+
+// --- The entries the guard did not write -----------------------------------------------------
+
+platform::NeighbourEntry PermanentEntry(const char* address, std::uint8_t last) {
+    platform::NeighbourEntry entry;
+    entry.address = Ip(address);
+    entry.interfaceIndex = kInterface;
+    entry.hardwareAddress = {0x02, 0x00, 0x5e, 0x00, 0x53, last};
+    entry.hardwareLength = 6;
+    entry.state = NUD_PERMANENT;
+    return entry;
+}
+
+TEST_F(BindMACTest, AnAdministratorsPermanentEntryIsNeitherAskedAboutNorRemoved) {
+    WriteLocalRecord("cb007101", kGatewayMacText);
+    m_tables.PutNeighbour(PermanentEntry("203.0.113.1", 0x01));
+    CBindMAC guard = MakeGuard();
+    EXPECT_EQ(guard.Bind(), arpguard::kBindDone);
+    EXPECT_EQ(guard.LastRound().outcome, BindOutcome::ForeignEntry);
+    EXPECT_EQ(m_tables.Calls(Operation::Resolve), 0);
+    guard.Stop();
+    EXPECT_EQ(m_tables.Neighbours(), std::vector{PermanentEntry("203.0.113.1", 0x01)});
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "guardpin"));
+}
+
+TEST_F(BindMACTest, AnEntryChangedByAnAdministratorAfterPinningStaysTheirs) {
+    WriteLocalRecord("cb007101", kGatewayMacText);
+    CBindMAC guard = MakeGuard();
+    ASSERT_EQ(guard.Bind(), arpguard::kBindDone);
+    ASSERT_TRUE(Pinned("203.0.113.1"));
+    m_tables.PutNeighbour(PermanentEntry("203.0.113.1", 0x42));
+    guard.Unbind();
+    EXPECT_FALSE(guard.IsBound());
+    EXPECT_EQ(m_tables.Neighbours(), std::vector{PermanentEntry("203.0.113.1", 0x42)});
+}
+
+TEST_F(BindMACTest, TheEntryOfARunThatWasKilledIsRemovedEvenAfterAChangeOfGateway) {
+    WriteLocalRecords({{"cb007101", kGatewayMacText}, {"c6336401", "020000000099"}});
+    {
+        CBindMAC killed = MakeGuard();
+        ASSERT_EQ(killed.Bind(), arpguard::kBindDone);
+        ASSERT_TRUE(Pinned("203.0.113.1"));
+        // Gone without Stop, as a killed process goes.
+    }
+    ASSERT_TRUE(std::filesystem::exists(m_folder / "guardpin"));
+    m_tables.SetRoutes({DefaultRoute("198.51.100.1", 0, 3)});
+    m_tables.SetHost(Ip("198.51.100.1"), {0x02, 0, 0, 0, 0, 0x99});
+    CBindMAC guard = MakeGuard();
+    EXPECT_EQ(guard.Bind(), arpguard::kBindDone);
+    EXPECT_EQ(guard.LastRound().outcome, BindOutcome::Bound);
+    EXPECT_FALSE(Pinned("203.0.113.1"));
+    EXPECT_TRUE(Pinned("198.51.100.1"));
 }
 
 TEST_F(BindMACTest, StopEndsAWorkerThatWaitsToTryAgain) {

@@ -71,9 +71,12 @@ std::string ListDocument(const std::vector<std::pair<std::string, std::string>>&
     return document + "</IP2MAC>";
 }
 
-CListSite::CListSite(const std::string& bindAddress) : m_gatewayd(m_folder.Path()) {
-    m_port = m_gatewayd.StartSite(m_folder.Path(), {"--bind", bindAddress, "--ipmac-file",
-                                                    (m_folder / "ipmac.xml").string()});
+CListSite::CListSite(const std::string& bindAddress, std::uint16_t port)
+    : m_gatewayd(m_folder.Path()) {
+    // The later --http-port wins over the free one StartSite asks for.
+    m_port = m_gatewayd.StartSite(m_folder.Path(),
+                                  {"--bind", bindAddress, "--http-port", std::to_string(port),
+                                   "--ipmac-file", (m_folder / "ipmac.xml").string()});
     EXPECT_TRUE(m_port) << "gatewayd did not come up: " << m_gatewayd.Stderr();
 }
 

@@ -42,8 +42,8 @@ std::string ListDocument(const std::vector<std::pair<std::string, std::string>>&
 // changes or removes at will. gatewayd scrambles what the file holds.
 class CListSite {
 public:
-    // bindAddress: where gatewayd listens.
-    explicit CListSite(const std::string& bindAddress = "127.0.0.1");
+    // bindAddress, port: where gatewayd listens; port 0 for a free one.
+    explicit CListSite(const std::string& bindAddress = "127.0.0.1", std::uint16_t port = 0);
 
     // The HTTP port; the test has failed when there is none.
     std::uint16_t Port() const { return m_port.value_or(0); }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -137,6 +139,40 @@ TEST(LocalIPMACCache, APipeInPlaceOfTheFileLoadsEmptyWithoutWaiting) {
     EXPECT_EQ(cache.Load(), 0);
     EXPECT_EQ(cache.Size(), 0u);
     EXPECT_FALSE(pipe.Rescued());
+}
+
+// The list authenticates nothing: it adds pairs, and never replaces one on record.
+TEST(LocalIPMACCache, MergeListAddsTheListsNewPairsOnly) {
+    CLocalIPMACCache cache(std::filesystem::path(), kThisMachine);
+    ASSERT_EQ(cache.AddText("0a010203", "001a2b3c4d5e"), 0);
+    ASSERT_EQ(cache.AddText("0a010205", "001a2b3c4d55"), 0);
+    arpguardtest::CMemoryCache list;
+    ASSERT_EQ(list.AddText("0a010203", "02005e005366"), 0);
+    ASSERT_EQ(list.AddText("0a010204", "001a2b3c4d44"), 0);
+    EXPECT_EQ(cache.MergeList(list), 0);
+    EXPECT_EQ(Listing(cache), "0a010203=001a2b3c4d5e 0a010204=001a2b3c4d44 0a010205=001a2b3c4d55");
+}
+
+// Together they would not fit the file: the pairs the list no longer carries make room,
+// and those both hold keep the local address.
+TEST(LocalIPMACCache, MergeListMakesRoomByDroppingWhatTheListNoLongerCarries) {
+    CLocalIPMACCache cache(std::filesystem::path(), kThisMachine);
+    arpguardtest::CMemoryCache list;
+    for (std::uint32_t i = 0; i < 600; ++i) {
+        ASSERT_EQ(cache.Set(i, std::vector<std::uint8_t>(6, 1)), 0);
+        ASSERT_EQ(list.Set(i + 300, std::vector<std::uint8_t>(6, 2)), 0);
+    }
+    ASSERT_TRUE(cache.Fits());
+    EXPECT_EQ(cache.MergeList(list), 0);
+    EXPECT_TRUE(cache.Fits());
+    EXPECT_EQ(cache.Size(), 600u);
+    EXPECT_FALSE(cache.Holds(299));
+    std::array<std::uint8_t, arpguard::kMaxMACLength> mac{};
+    std::uint32_t length = 0;
+    ASSERT_EQ(cache.Lookup(300, mac, length), 0);
+    EXPECT_EQ(mac[0], 1);
+    ASSERT_EQ(cache.Lookup(899, mac, length), 0);
+    EXPECT_EQ(mac[0], 2);
 }
 
 } // namespace

@@ -89,7 +89,7 @@ TEST_F(NeighbourControl, AnAddressThatNobodyAnswersFails) {
         std::string error;
         EXPECT_FALSE(platform::ResolveNeighbour(Ip("198.51.100.77"), index, entry, error,
                                                 std::chrono::milliseconds(500)));
-        EXPECT_NE(error.find("no answer"), std::string::npos) << error;
+        EXPECT_NE(error.find("unanswered"), std::string::npos) << error;
     });
 }
 

@@ -6,13 +6,15 @@
 
 namespace testsupport {
 
-// One link of a CGatewayNetwork: a veth pair with an address at each end.
+// One link of a CGatewayNetwork: a bridge in the gateway namespace (the gateway's end, so
+// that other hosts can join the link) and a veth pair from the client to it.
 struct GatewayLink {
     std::string clientInterface;
-    std::string gatewayInterface;
-    std::string clientAddress;  // dotted
-    std::string gatewayAddress; // dotted
-    std::string gatewayMac;     // aa:bb:cc:dd:ee:ff
+    std::string gatewayInterface; // the bridge: its hardware address is the gateway's
+    std::string gatewayPort;      // the client's veth peer, a port of the bridge
+    std::string clientAddress;    // dotted
+    std::string gatewayAddress;   // dotted
+    std::string gatewayMac;       // aa:bb:cc:dd:ee:ff
 };
 
 // A client namespace and a gateway namespace of the test's own, joined by veth links;
@@ -29,6 +31,15 @@ public:
     // and the hardware address gatewayMac, the client's end clientAddress.
     bool AddLink(const std::string& gatewayAddress, const std::string& clientAddress,
                  const std::string& gatewayMac, GatewayLink& link) const;
+
+    // Joins namespace to the link as another host: a veth pair from a new interface there
+    // (with hardware address mac, up, without an address) to a port of the link's bridge.
+    // Answers the new interface's name, or an empty text when it failed.
+    std::string Join(const GatewayLink& link, const CNetworkNamespace& host,
+                     const std::string& mac) const;
+
+    // The hardware address of an interface of the client ("aa:bb:..."), or an empty text.
+    std::string ClientMac(const std::string& interfaceName) const;
 
     // A default route of the client through gateway with the given metric.
     bool AddDefaultRoute(const std::string& gateway, int metric) const;

@@ -86,17 +86,22 @@ std::string CNetworkNamespace::UniqueInterfaceName(std::string_view prefix) {
     return std::string(prefix) + std::to_string(getpid()) + "x" + std::to_string(made++);
 }
 
+bool CNetworkNamespace::Enter() const {
+    const std::string path = "/run/netns/" + m_name;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // setns moves only this thread.
+    const bool entered = setns(fd, CLONE_NEWNET) == 0;
+    close(fd);
+    return entered;
+}
+
 bool CNetworkNamespace::RunInside(const std::function<void()>& work) const {
     bool entered = false;
     std::thread inside([&] {
-        const std::string path = "/run/netns/" + m_name;
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return;
-        }
-        // setns moves only this thread; the thread ends afterwards.
-        entered = setns(fd, CLONE_NEWNET) == 0;
-        close(fd);
+        entered = Enter();
         if (entered) {
             work();
         }

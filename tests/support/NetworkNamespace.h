@@ -31,6 +31,10 @@ public:
     // process id and a count, within the 15 characters of an interface name.
     static std::string UniqueInterfaceName(std::string_view prefix);
 
+    // Moves the calling thread into the namespace, for a thread that ends afterwards (its
+    // sockets belong to the namespace); false when it could not.
+    bool Enter() const;
+
     // Runs work on a thread of its own that has entered the namespace, and waits for it.
     // Answers false (failing the test) when the thread could not enter it.
     bool RunInside(const std::function<void()>& work) const;
