@@ -219,6 +219,7 @@ void CVORNClientDlg::Initialise() {
         ReadServerSettings(m_config, m_bConfigOpen, m_options.folder);
     m_client = std::make_unique<gateway::CQELOpenSSLVORNClient>(ChooseServer(settings),
                                                                 m_messageBox, transport);
+    m_client->SetStop(m_exchangeStop.get_token());
     m_sites.gateway = m_client->GetServer();
     m_sites.cardHost = settings.cardHost.value_or(std::string());
     m_sites.supportMail = settings.supportMail.value_or(std::string());
@@ -298,7 +299,7 @@ int CVORNClientDlg::Reconnect(bool disconnectAll) {
 // as where the platform has no guard.
 void CVORNClientDlg::StartArpGuard() {
     platform::CNetworkTables* tables = m_options.networkTables;
-    if (tables == nullptr && platform::MayChangeNeighbourTable()) {
+    if (tables == nullptr && platform::MayChangeNeighbourTable() && TakeGuardLock()) {
         tables = &m_systemTables;
     }
     if (!m_options.arpGuard || tables == nullptr) {
@@ -312,6 +313,13 @@ void CVORNClientDlg::StartArpGuard() {
         m_bindMAC.reset();
         m_messageBox.Inform("Cannot start arp protection");
     }
+}
+
+// Another guard (the system service, vornctl) already holds the entry: two would undo each other.
+bool CVORNClientDlg::TakeGuardLock() {
+    bool held = false;
+    std::string error;
+    return m_guardLock.Acquire(arpguard::kGuardLockName, held, error);
 }
 
 void CVORNClientDlg::StopArpGuard() {
@@ -445,12 +453,24 @@ void CVORNClientDlg::AttachSessionEnd(CSessionEnd& sessionEnd) {
 }
 
 void CVORNClientDlg::OnSessionEnding(CSessionEnd::Reason reason) {
+    // The end waits for the running command; its exchange must not hold it up to the deadline.
+    if (m_gate.IsBusy()) {
+        m_exchangeStop.request_stop();
+    }
     m_gate.SubmitSessionEnd([this, reason] { EndSession(reason); });
+}
+
+void CVORNClientDlg::RenewExchangeStop() {
+    if (m_exchangeStop.stop_requested()) {
+        m_exchangeStop = std::stop_source();
+        m_client->SetStop(m_exchangeStop.get_token());
+    }
 }
 
 // Whatever the window knows, the request goes out: the session ends either way.
 void CVORNClientDlg::EndSession(CSessionEnd::Reason reason) {
     if (m_flow) {
+        RenewExchangeStop();
         if (m_flow->Disconnect()) {
             ShowDisconnected();
         } else {

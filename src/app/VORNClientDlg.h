@@ -18,6 +18,7 @@
 #include "heartbeat/HBSSetting.h"
 #include "heartbeat/ReachState.h"
 #include "platform/MessageBox.h"
+#include "platform/NamespaceLock.h"
 #include "platform/NetworkTables.h"
 #include "ui/DialogUnits.h"
 #include "ui/VORNNotificationBox.h"
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 namespace app {
 
@@ -162,7 +164,10 @@ private:
     void UpdateTrayIcon();
     void SetWindowIconId(int id);
     void EndSession(CSessionEnd::Reason reason);
+    // Lets the exchanges that follow run again after a stop of the running one.
+    void RenewExchangeStop();
     void StartArpGuard();
+    bool TakeGuardLock();
     void StopArpGuard();
 
     WindowOptions m_options;
@@ -172,6 +177,7 @@ private:
     config::CVORNXMLSecureConfig m_config;
     CSettingsWriter m_writer;
     std::unique_ptr<gateway::CQELOpenSSLVORNClient> m_client;
+    std::stop_source m_exchangeStop; // ends the running exchange when the session ends
     CTrayIcon m_tray;
     CStatusList* m_listStatus = nullptr;
     CAccountPanel* m_panel = nullptr;
@@ -184,6 +190,7 @@ private:
     QList<QAction*> m_gatedActions;  // likewise
     QPointer<QWidget> m_focusBefore; // where the focus was when the command started
     platform::CSystemNetworkTables m_systemTables;
+    platform::CNamespaceLock m_guardLock; // held while the window guards the system's table
     std::unique_ptr<arpguard::CBindMAC> m_bindMAC;
     std::unique_ptr<ui::CVORNNotificationBox> m_popup;
     std::unique_ptr<announce::CVORNNotification> m_notification; // ends before the popup

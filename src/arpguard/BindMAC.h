@@ -20,6 +20,9 @@
 namespace arpguard {
 
 // The status values of Bind.
+// The lock that lets one guard run per network namespace, whichever program runs it.
+inline constexpr const char* kGuardLockName = "vornctl-guard";
+
 inline constexpr int kBindDone = 0;                // bound, or nothing to bind
 inline constexpr int kBindRoutesUnreadable = 4097; // the routing table could not be read
 inline constexpr int kBindResolveFailed = 4100;    // the gateway's address request failed

@@ -27,7 +27,6 @@ constexpr const char* kFooter = R"(Exit status:
   5  another guard runs in this network namespace)";
 
 // One guard per network namespace: a second would undo the first one's entry.
-constexpr const char* kLockName = "vornctl-guard";
 
 // Why a round pinned nothing, and whether that is a failed step rather than an answer.
 struct Reason {
@@ -99,7 +98,7 @@ void PrintLine(std::FILE* out, const std::string& line) {
 int TakeLock(platform::CNamespaceLock& lock, const CCommandContext& context) {
     bool held = false;
     std::string error;
-    if (lock.Acquire(kLockName, held, error)) {
+    if (lock.Acquire(arpguard::kGuardLockName, held, error)) {
         return 0;
     }
     return context.Fail(held ? kExitGuardRunning : kExitGuardStepFailed,

@@ -350,6 +350,29 @@ private slots:
         QVERIFY(window.findChild<QPushButton*>(QStringLiteral("id1007"))->isEnabled());
     }
 
+    // A session end while the gateway holds its answer stops that exchange at once: it does
+    // not wait for its deadline before the end's own disconnect goes out.
+    void sessionEndStopsTheRunningExchange() {
+        testsupport::CSilentListener silent;
+        m_gateway.WriteClientFolder(Folder(), false, silent.Port());
+        WindowUnderTest test(Folder(), std::chrono::milliseconds(1500));
+        app::CVORNClientDlg& window = *test.window;
+        window.Initialise();
+        window.show();
+        QSignalSpy quit(&window, &app::CVORNClientDlg::quitRequested);
+        Enter(window, QStringLiteral("carol"), QStringLiteral("Carol-pw-7"));
+        // The first turn of the connect's own loop: the exchange runs.
+        QTimer::singleShot(0, &window, [&] {
+            window.OnSessionEnding(app::CSessionEnd::Reason::Terminated);
+        });
+        window.OnConnect();
+        QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 20000);
+        QVERIFY(window.HasEnded());
+        for (const QString& shown : test.Shown()) {
+            QVERIFY2(!shown.contains(QLatin1String("timed out")), qPrintable(shown));
+        }
+    }
+
     // A typed name stays as typed: it is never completed to a longer saved one.
     void typedNameIsNotCompleted() {
         apptest::SaveAccount(Folder(), apptest::Account("student", "Student-1", true), true, false);
