@@ -12,6 +12,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/FontStatic.h"
 #include "ui/Icons.h"
+#include "ui/LinkColor.h"
 #include "ui/UrlPolicy.h"
 
 #include <QApplication>
@@ -45,10 +46,10 @@ gateway::GatewayServer ChooseServer(config::CVORNXMLSecureConfig& config, bool o
     return server;
 }
 
-// The three link labels of the window: blue and underlined.
+// The three link labels of the window: in the link colour and underlined.
 void StyleAsLink(QLabel& label) {
     QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    palette.setColor(QPalette::WindowText, ui::LinkColor(palette));
     label.setPalette(palette);
     QFont font = label.font();
     font.setUnderline(true);
@@ -61,8 +62,8 @@ void StyleAsLink(QLabel& label) {
 CVORNClientDlg::CVORNClientDlg(WindowOptions options, platform::CMessageBox& messageBox,
                                CSecondaryDialogs& dialogs)
     : m_options(std::move(options)), m_messageBox(messageBox), m_dialogs(dialogs),
-      m_units(ui::DialogFont()), m_config(m_options.folder), m_tray(m_options.trayClickDelay),
-      m_tools(m_options.folder, messageBox, m_options.openReport),
+      m_units(ui::DialogFont({kTemplateWidth, kTemplateHeight}, 1)), m_config(m_options.folder),
+      m_tray(m_options.trayClickDelay), m_tools(m_options.folder, messageBox, m_options.openReport),
       m_keeper(m_config, messageBox,
                {[this] { return m_bBusy || !m_flow; },
                 [this](bool disconnectAll) { return Reconnect(disconnectAll); },
@@ -70,7 +71,7 @@ CVORNClientDlg::CVORNClientDlg(WindowOptions options, platform::CMessageBox& mes
       m_reach([this] { emit reachStateChanged(); }) {
     m_tools.SetParent(this);
     setWindowTitle(ResText(resources::IDS_MAIN_TITLE));
-    setFont(ui::DialogFont());
+    setFont(m_units.Font());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     SetWindowIconId(ui::IDI_APPLICATION_ICON);
@@ -364,7 +365,7 @@ void CVORNClientDlg::OnExit() {
 
 void CVORNClientDlg::OnCheckUpdates() {
     if (!StartUpdater({})) {
-        ui::OpenLink(QString::fromStdString(m_client->GetServer().HomePage()), m_messageBox);
+        ui::OpenLink(QString::fromStdString(m_client->GetServer().ClientPage()), m_messageBox);
     }
 }
 
