@@ -25,14 +25,8 @@ QRectF PictureRect(QSizeF natural, const QRectF& target, CSvgIconEngine::Scaling
             drawn.width(), drawn.height()};
 }
 
-} // namespace
-
-CSvgIconEngine::CSvgIconEngine(QString path, Scaling scaling)
-    : m_path(std::move(path)), m_scaling(scaling) {}
-
-QPixmap CSvgIconEngine::Render(const QString& path, QSize devicePixels, qreal scale,
-                               Scaling scaling, qreal opacity) {
-    QSvgRenderer renderer(path);
+QPixmap RenderWith(QSvgRenderer& renderer, QSize devicePixels, qreal scale,
+                   CSvgIconEngine::Scaling scaling, qreal opacity) {
     if (!renderer.isValid() || devicePixels.isEmpty()) {
         return {};
     }
@@ -49,14 +43,34 @@ QPixmap CSvgIconEngine::Render(const QString& path, QSize devicePixels, qreal sc
     return pixmap;
 }
 
-QSize CSvgIconEngine::actualSize(const QSize& size, QIcon::Mode /*mode*/, QIcon::State /*state*/) {
-    if (!m_natural) {
-        m_natural = QSvgRenderer(m_path).viewBoxF().size();
+} // namespace
+
+CSvgIconEngine::CSvgIconEngine(QString path, Scaling scaling)
+    : CSvgIconEngine(std::move(path), scaling, nullptr) {}
+
+CSvgIconEngine::CSvgIconEngine(QString path, Scaling scaling,
+                               std::shared_ptr<QSvgRenderer> renderer)
+    : m_path(std::move(path)), m_scaling(scaling), m_renderer(std::move(renderer)) {}
+
+QPixmap CSvgIconEngine::Render(const QString& path, QSize devicePixels, qreal scale,
+                               Scaling scaling, qreal opacity) {
+    QSvgRenderer renderer(path);
+    return RenderWith(renderer, devicePixels, scale, scaling, opacity);
+}
+
+QSvgRenderer& CSvgIconEngine::Renderer() {
+    if (!m_renderer) {
+        m_renderer = std::make_shared<QSvgRenderer>(m_path);
     }
-    if (m_scaling == Scaling::Cover || m_natural->isEmpty() || size.isEmpty()) {
+    return *m_renderer;
+}
+
+QSize CSvgIconEngine::actualSize(const QSize& size, QIcon::Mode /*mode*/, QIcon::State /*state*/) {
+    const QSizeF natural = Renderer().viewBoxF().size();
+    if (m_scaling == Scaling::Cover || natural.isEmpty() || size.isEmpty()) {
         return size;
     }
-    return m_natural->scaled(QSizeF(size), Qt::KeepAspectRatio).toSize();
+    return natural.scaled(QSizeF(size), Qt::KeepAspectRatio).toSize();
 }
 
 void CSvgIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
@@ -76,7 +90,7 @@ QPixmap CSvgIconEngine::scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon:
 }
 
 QIconEngine* CSvgIconEngine::clone() const {
-    return new CSvgIconEngine(m_path, m_scaling);
+    return new CSvgIconEngine(m_path, m_scaling, m_renderer);
 }
 
 QString CSvgIconEngine::key() const {
@@ -84,7 +98,7 @@ QString CSvgIconEngine::key() const {
 }
 
 bool CSvgIconEngine::isNull() {
-    return !QSvgRenderer(m_path).isValid();
+    return !Renderer().isValid();
 }
 
 } // namespace ui

@@ -1,16 +1,18 @@
 #pragma once
 
 #include <QIconEngine>
-#include <QSizeF>
 #include <QString>
-#include <optional>
+#include <memory>
+
+class QSvgRenderer;
 
 namespace ui {
 
 // An icon engine that draws an SVG file afresh for every size, mode and screen scale, so
 // the program needs no image plugin and its icons never look scaled. Asked for a box of
 // other proportions than the picture's (a tray slot of 22 x 26), an icon draws the whole
-// picture centred inside it.
+// picture centred inside it. The file is read once, when the icon is first drawn or
+// measured, and its copies share what was read.
 class CSvgIconEngine final : public QIconEngine {
 public:
     // How a picture meets a box of other proportions, always centred and never stretched:
@@ -39,9 +41,13 @@ public:
     bool isNull() override;
 
 private:
+    CSvgIconEngine(QString path, Scaling scaling, std::shared_ptr<QSvgRenderer> renderer);
+
+    QSvgRenderer& Renderer();
+
     QString m_path;
     Scaling m_scaling;
-    std::optional<QSizeF> m_natural; // the picture's own size, read when first needed
+    std::shared_ptr<QSvgRenderer> m_renderer; // null until first needed
 };
 
 } // namespace ui
