@@ -1,6 +1,6 @@
-// Prints the wall-clock time (CLOCK_REALTIME, nanoseconds) at which a window first paints,
-// then ends: either vornclient's main window, made and initialised as the program makes it,
-// in the current directory, or a bare QWidget started the same way.
+// Prints the wall-clock time (CLOCK_REALTIME, nanoseconds) at which vornclient's main window,
+// made and initialised as the program makes it in the current directory, first paints, then
+// ends. bench_plain_window is what it is measured against.
 #include "app/MessageBoxDialogs.h"
 #include "app/VORNClientDlg.h"
 #include "platform/ScriptedMessageBox.h"
@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -36,21 +35,14 @@ private:
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    const bool bare = argc > 1 && std::strcmp(argv[1], "--bare") == 0;
     CPaintWatch watch;
     platform::CScriptedMessageBox messageBox;
     app::CMessageBoxDialogs dialogs(messageBox);
-    std::unique_ptr<QWidget> window;
-    if (bare) {
-        window = std::make_unique<QWidget>();
-    } else {
-        app::WindowOptions options;
-        options.arpGuard = false;
-        options.announcements = false;
-        auto client = std::make_unique<app::CVORNClientDlg>(options, messageBox, dialogs);
-        client->Initialise();
-        window = std::move(client);
-    }
+    app::WindowOptions options;
+    options.arpGuard = false;
+    options.announcements = false;
+    auto window = std::make_unique<app::CVORNClientDlg>(options, messageBox, dialogs);
+    window->Initialise();
     window->installEventFilter(&watch);
     window->show();
     return QApplication::exec();

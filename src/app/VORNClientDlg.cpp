@@ -12,6 +12,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/FontStatic.h"
 #include "ui/Icons.h"
+#include "ui/LinkColor.h"
 #include "ui/UrlPolicy.h"
 
 #include <QApplication>
@@ -52,10 +53,10 @@ gateway::GatewayServer ChooseServer(const config::ServerSettings& settings) {
     return server;
 }
 
-// The three link labels of the window: blue and underlined.
+// The three link labels of the window: in the link colour and underlined.
 void StyleAsLink(QLabel& label) {
     QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    palette.setColor(QPalette::WindowText, ui::LinkColor(palette));
     label.setPalette(palette);
     QFont font = label.font();
     font.setUnderline(true);
@@ -68,7 +69,8 @@ void StyleAsLink(QLabel& label) {
 CVORNClientDlg::CVORNClientDlg(WindowOptions options, platform::CMessageBox& messageBox,
                                CSecondaryDialogs& dialogs)
     : m_options(std::move(options)), m_messageBox(messageBox), m_dialogs(dialogs),
-      m_units(ui::DialogFont()), m_config(m_options.folder), m_writer(m_config, messageBox),
+      m_units(ui::DialogFont({kTemplateWidth, kTemplateHeight}, 1)), m_config(m_options.folder),
+      m_writer(m_config, messageBox),
       m_tray(m_options.trayClickDelay), m_tools(m_options.folder, messageBox, m_options.openReport),
       m_keeper(m_config, messageBox,
                {[this](std::function<void()> command) { RunCommand(std::move(command)); },
@@ -77,7 +79,7 @@ CVORNClientDlg::CVORNClientDlg(WindowOptions options, platform::CMessageBox& mes
       m_reach([this] { emit reachStateChanged(); }) {
     m_tools.SetParent(this);
     setWindowTitle(ResText(resources::IDS_MAIN_TITLE));
-    setFont(ui::DialogFont());
+    setFont(m_units.Font());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     SetWindowIconId(ui::IDI_APPLICATION_ICON);
@@ -425,7 +427,7 @@ void CVORNClientDlg::EndRun() {
 void CVORNClientDlg::OnCheckUpdates() {
     RunCommand([this] {
         if (!StartUpdater({})) {
-            ui::OpenLink(QString::fromStdString(m_client->GetServer().HomePage()), m_messageBox);
+            ui::OpenLink(QString::fromStdString(m_client->GetServer().ClientPage()), m_messageBox);
         }
     });
 }

@@ -18,6 +18,10 @@ std::string GatewayServer::HomePage() const {
     return page + "/";
 }
 
+std::string GatewayServer::ClientPage() const {
+    return "https://" + host + "/vornclient/";
+}
+
 GatewayServer DefaultGatewayServer() {
     return GatewayServer{VORN_GATEWAY_HOST};
 }

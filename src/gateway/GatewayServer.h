@@ -24,6 +24,9 @@ struct GatewayServer {
 
     // The site's home page over http, with the port only when it is not the default.
     std::string HomePage() const;
+
+    // The site's page of this client (its manual and downloads), over https.
+    std::string ClientPage() const;
 };
 
 // The server that this build was configured for, on the default ports.

@@ -35,7 +35,7 @@ std::array<QString, 6> CAboutDlg::LinkCommands(const AboutSites& sites) {
             Page("https", host, "/faq/faq.jsp"),
             Page("http", sites.cardHost, "/home.do"),
             Page("https", host, "/swzn/sfbf.htm"),
-            Page("https", host, "/vornclient/")};
+            host.empty() ? QString() : QString::fromStdString(sites.gateway.ClientPage())};
 }
 
 void CAboutDlg::AddTexts() {
@@ -102,7 +102,7 @@ void CAboutDlg::AddTools() {
 
 CLinkStatic* CAboutDlg::AddLink(platform::CMessageBox& messages, const QString& text,
                                 const QString& command, int id, QRect dialogUnits) {
-    auto* link = new CLinkStatic(messages, this, CLinkStatic::Colouring::AlwaysBlue);
+    auto* link = new CLinkStatic(messages, this, CLinkStatic::Colouring::AlwaysLink);
     link->setText(text);
     link->setTextFormat(Qt::PlainText);
     link->SetCommand(command);

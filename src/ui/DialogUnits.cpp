@@ -1,9 +1,12 @@
 #include "ui/DialogUnits.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 namespace {
@@ -24,19 +27,85 @@ int AverageCharWidth(const QFontMetrics& metrics) {
     return std::max({latin, ideograph, 1});
 }
 
+// Room left for the window manager's title bar and borders around a window's client area.
+constexpr QSize kFrameAllowance(16, 48);
+
+// Smaller steps than these make no visible difference to the font.
+constexpr qreal kPointStep = 0.25;
+constexpr qreal kSmallestPoints = 1.0;
+
+bool HoldsChinese(const QString& family) {
+    return QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese);
+}
+
+QSize Needed(const QFont& font, QSize templateSize, int extraLines) {
+    const CDialogUnits units(font);
+    return units.Size(templateSize.width(), templateSize.height()) +
+           QSize(0, extraLines * units.BaseY());
+}
+
+bool FitsIn(QSize size, QSize room) {
+    return size.width() <= room.width() && size.height() <= room.height();
+}
+
+// The font's size in points, or in pixels for a font that was given one.
+qreal FontSize(const QFont& font) {
+    return font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
+}
+
+void SetFontSize(QFont& font, qreal size) {
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(size);
+    } else {
+        font.setPixelSize(std::max(1, static_cast<int>(std::floor(size))));
+    }
+}
+
 } // namespace
 
 QFont DialogFont() {
     QFont font = QApplication::font();
-    QStringList families{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
-                         QStringLiteral("WenQuanYi Micro Hei"),
-                         QStringLiteral("Source Han Sans SC")};
-    families.append(font.families().isEmpty() ? QStringList{font.family()} : font.families());
+    QStringList families = font.families().isEmpty() ? QStringList{font.family()} : font.families();
+    if (!HoldsChinese(families.front())) {
+        families = QStringList{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
+                               QStringLiteral("WenQuanYi Micro Hei"),
+                               QStringLiteral("Source Han Sans SC")} +
+                   families;
+    }
     font.setFamilies(families);
     return font;
 }
 
-CDialogUnits::CDialogUnits(const QFont& font) {
+QFont DialogFont(QSize templateSize, int extraLines) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return DialogFont();
+    }
+    return FitFont(DialogFont(), templateSize, screen->availableGeometry().size() - kFrameAllowance,
+                   extraLines);
+}
+
+QFont FitFont(QFont font, QSize templateSize, QSize room, int extraLines) {
+    const QSize needed = Needed(font, templateSize, extraLines);
+    if (FitsIn(needed, room) || needed.isEmpty()) {
+        return font;
+    }
+    // Start from the proportional guess; hinting rounds the metrics, so step down from there
+    // until the template fits.
+    const qreal ratio = std::min(static_cast<qreal>(room.width()) / needed.width(),
+                                 static_cast<qreal>(room.height()) / needed.height());
+    const qreal step = font.pointSizeF() > 0 ? kPointStep : 1.0;
+    qreal size = std::max(FontSize(font) * std::max<qreal>(ratio, 0), kSmallestPoints);
+    SetFontSize(font, size);
+    while (!FitsIn(Needed(font, templateSize, extraLines), room) &&
+           size - step >= kSmallestPoints) {
+        size -= step;
+        SetFontSize(font, size);
+    }
+    return font;
+}
+
+CDialogUnits::CDialogUnits(const QFont& font) : m_font(font) {
     const QFontMetrics metrics(font);
     m_baseX = AverageCharWidth(metrics);
     m_baseY = std::max(metrics.height(), 1);

@@ -9,9 +9,20 @@ class QWidget;
 namespace ui {
 
 // The font every dialog template is laid out with, in place of "MS Shell Dlg": the
-// application's font at its size, preferring a family that holds the Chinese texts so that
-// Latin and CJK glyphs come from one design.
+// application's font at its size. The desktop's family leads when it holds Chinese (the user
+// chose it); otherwise a family that does comes first, so that Latin and CJK glyphs come
+// from one design.
 QFont DialogFont();
+
+// The dialog font of a window whose client area is templateSize dialog units, with
+// extraLines lines of text outside it (a menu bar): DialogFont(), made smaller where needed
+// so that the window and its frame fit the primary screen's available geometry.
+QFont DialogFont(QSize templateSize, int extraLines = 0);
+
+// font, or the largest smaller size of it at which templateSize dialog units plus
+// extraLines lines of text fit within room pixels. Both axes shrink together, so the window
+// keeps its template's proportions.
+QFont FitFont(QFont font, QSize templateSize, QSize room, int extraLines = 0);
 
 // Dialog units of a template to pixels, from the font's metrics, so that a window keeps
 // the proportions of its template whatever the font and the screen.
@@ -34,8 +45,11 @@ public:
 
     int BaseX() const { return m_baseX; }
     int BaseY() const { return m_baseY; }
+    // The font the units were taken from, for the window to show its texts in.
+    const QFont& Font() const { return m_font; }
 
 private:
+    QFont m_font;
     int m_baseX;
     int m_baseY;
 };

@@ -28,7 +28,10 @@ QIcon ResourceIcon(int id) {
     if (!HasResource(id)) {
         return {};
     }
-    return QIcon(new CSvgIconEngine(ResourcePath(id)));
+    // The two bitmaps are backgrounds, which cover what they are drawn on.
+    const bool bitmap = id == IDB_BANNER || id == IDB_POPUP_BACKGROUND;
+    return QIcon(new CSvgIconEngine(ResourcePath(id), bitmap ? CSvgIconEngine::Scaling::Cover
+                                                             : CSvgIconEngine::Scaling::Fit));
 }
 
 QPixmap ResourcePixmap(int id, QSize size, qreal devicePixelRatio) {

@@ -27,8 +27,9 @@ bool HasResource(int id);
 // The Qt resource path of resource id's SVG source; empty for an unknown id.
 QString ResourcePath(int id);
 
-// The icon of resource id, rendered afresh at each size asked for; a null icon for an
-// unknown id.
+// The icon of resource id, rendered afresh at each size asked for: an icon whole and centred
+// in a box of other proportions than its own, a bitmap covering it as ResourcePixmap does. A
+// null icon for an unknown id.
 QIcon ResourceIcon(int id);
 
 // Resource id rendered to exactly size pixels (device-independent; sharp on scaled

@@ -2,6 +2,7 @@
 
 #include "ui/FocusFrame.h"
 #include "ui/LinkAccessible.h"
+#include "ui/LinkColor.h"
 #include "ui/UrlPolicy.h"
 
 #include <QKeyEvent>
@@ -64,6 +65,14 @@ void CLinkStatic::keyPressEvent(QKeyEvent* event) {
     QLabel::keyPressEvent(event);
 }
 
+void CLinkStatic::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    // A theme change brings another window colour, which the link colour depends on.
+    if (event->type() == QEvent::PaletteChange) {
+        ApplyColour();
+    }
+}
+
 void CLinkStatic::SetHover(bool hover) {
     // Only a change repaints, not every move over the link.
     if (m_bHover == hover) {
@@ -76,9 +85,11 @@ void CLinkStatic::SetHover(bool hover) {
 
 void CLinkStatic::ApplyColour() {
     QPalette colours = palette();
-    colours.setColor(QPalette::WindowText,
-                     m_colouring == Colouring::AlwaysBlue ? QColor(0, 0, 255) : GetLinkColor());
-    setPalette(colours);
+    const QColor text = m_colouring == Colouring::AlwaysLink ? LinkColor(colours) : GetLinkColor();
+    if (colours.color(QPalette::WindowText) != text) {
+        colours.setColor(QPalette::WindowText, text);
+        setPalette(colours);
+    }
 }
 
 void CLinkStatic::Activate() {

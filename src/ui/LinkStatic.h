@@ -19,8 +19,9 @@ class CLinkStatic : public QLabel {
 
 public:
     // How the text is coloured: black, blue while the mouse is over it (the announcement
-    // popup's lines), or always blue (the about box's links).
-    enum class Colouring { FollowHover, AlwaysBlue };
+    // popup's lines, on the popup's own pale picture), or always in the link colour of the
+    // window's palette, readable on light and dark themes alike (the about box's links).
+    enum class Colouring { FollowHover, AlwaysLink };
 
     // A command holds at most this many characters.
     static constexpr int kMaxCommandLength = 99;
@@ -53,6 +54,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void SetHover(bool hover);

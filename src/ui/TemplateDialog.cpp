@@ -10,12 +10,20 @@
 #include <algorithm>
 
 namespace ui {
+namespace {
+
+// How far, in dialog units, a framed control keeps from its group box's frame: below it and
+// at its sides (above it is the group's title).
+constexpr int kFrameClearanceY = 3;
+constexpr int kFrameClearanceX = 2;
+
+} // namespace
 
 CTemplateDialog::CTemplateDialog(QWidget* parent, const QString& caption, int width, int height)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_units(DialogFont()) {
-    setFont(DialogFont());
+      m_units(DialogFont(QSize(width, height))) {
+    setFont(m_units.Font());
     setWindowTitle(caption);
     setAccessibleName(caption);
     setFixedSize(m_units.Size(width, height));
@@ -25,6 +33,30 @@ CTemplateDialog::CTemplateDialog(QWidget* parent, const QString& caption, int wi
 void CTemplateDialog::Place(QWidget& control, int id, QRect dialogUnits) const {
     m_units.Place(control, id, dialogUnits.x(), dialogUnits.y(), dialogUnits.width(),
                   dialogUnits.height());
+    if (qobject_cast<QGroupBox*>(&control) == nullptr) {
+        ClearGroupFrames(control);
+    }
+}
+
+// Some templates put buttons a unit from their group box's lower edge, where the frame line
+// runs through them at larger fonts: the group grows around the control instead, as far as
+// the window allows.
+void CTemplateDialog::ClearGroupFrames(const QWidget& control) const {
+    const QRect placed = control.geometry();
+    const QRect window = rect();
+    for (QGroupBox* group : findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+        QRect frame = group->geometry();
+        if (!frame.contains(placed.center())) {
+            continue;
+        }
+        const int clearX = m_units.X(kFrameClearanceX);
+        const int clearY = m_units.Y(kFrameClearanceY);
+        frame.setLeft(std::max(std::min(frame.left(), placed.left() - clearX), window.left()));
+        frame.setRight(std::min(std::max(frame.right(), placed.right() + clearX), window.right()));
+        frame.setBottom(
+            std::min(std::max(frame.bottom(), placed.bottom() + clearY), window.bottom()));
+        group->setGeometry(frame);
+    }
 }
 
 QLabel* CTemplateDialog::AddText(const QString& text, int id, QRect dialogUnits, bool wrap) {

@@ -46,6 +46,9 @@ protected:
     void Place(QWidget& control, int id, QRect dialogUnits) const;
 
 private:
+    // Widens the group boxes that frame control so that it keeps clear of their frame.
+    void ClearGroupFrames(const QWidget& control) const;
+
     CDialogUnits m_units;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QUrl>
+#include <QUrlQuery>
 #include <algorithm>
 
 namespace ui {
@@ -14,6 +15,25 @@ bool HasBlankOrControl(const QString& text) {
         return c.isSpace() || c.category() == QChar::Other_Control ||
                c.category() == QChar::Other_Format;
     });
+}
+
+// A mail link keeps only its subject and body: other headers reach further than a message
+// (attach=/etc/passwd makes some mail clients attach a local file; cc and bcc add
+// recipients the link does not show).
+QUrl WithoutMailHeaders(QUrl url) {
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0 ||
+        !url.hasQuery()) {
+        return url;
+    }
+    QUrlQuery kept;
+    for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
+        const QString header = name.toLower();
+        if (header == QLatin1String("subject") || header == QLatin1String("body")) {
+            kept.addQueryItem(name, value);
+        }
+    }
+    url.setQuery(kept.isEmpty() ? QString() : kept.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
 }
 
 } // namespace
@@ -41,7 +61,7 @@ bool OpenLink(const QString& url, platform::CMessageBox& messages) {
         messages.Inform("No Command");
         return false;
     }
-    QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
+    QDesktopServices::openUrl(WithoutMailHeaders(QUrl(url, QUrl::StrictMode)));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "announce/VORNNotificationMessage.h"
 #include "ui/Icons.h"
 #include "ui/LinkStatic.h"
+#include "ui/PopupCloseButton.h"
 #include "ui/QtGbk.h"
 
 #include <QEnterEvent>
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QToolButton>
 #include <algorithm>
 #include <ctime>
 
@@ -25,6 +25,9 @@ constexpr int kEdgeGap = 2;            // pixels between the popup and the work 
 constexpr std::int64_t kHideAfter = 6; // seconds
 constexpr std::int64_t kRecheckAfter = 7;
 constexpr std::chrono::milliseconds kCursorRecheck{6000};
+// The face's band that carries the heading and the close mark: its top 30 of 140 rows.
+constexpr int kBandRows = 30;
+constexpr int kFaceRows = 140;
 
 } // namespace
 
@@ -33,10 +36,10 @@ CVORNNotificationBox::CVORNNotificationBox(const std::string& gatewayHost,
                                            QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus),
-      m_clock(std::move(clock)), m_units(DialogFont()) {
+      m_clock(std::move(clock)), m_units(DialogFont(QSize(kWidth, kHeight))) {
     // Announcements must not take the keyboard from what the user is typing.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFont(DialogFont());
+    setFont(m_units.Font());
     setFixedSize(m_units.Size(kWidth, kHeight));
     setAccessibleName(QStringLiteral("校园网公告"));
     CreateControls(gatewayHost, messages);
@@ -61,18 +64,15 @@ std::int64_t CVORNNotificationBox::SystemClock() {
 
 void CVORNNotificationBox::CreateControls(const std::string& gatewayHost,
                                           platform::CMessageBox& messages) {
-    m_closeButton = new QToolButton(this);
-    m_closeButton->setAutoRaise(true);
+    m_closeButton = new CPopupCloseButton(this);
     m_closeButton->setIcon(ResourceIcon(IDI_CLOSE));
     m_closeButton->setAccessibleName(QStringLiteral("关闭"));
     m_closeButton->setToolTip(QStringLiteral("关闭"));
-    m_closeButton->setCursor(Qt::PointingHandCursor);
-    m_units.Place(*m_closeButton, kCloseId, 148, 2, 21, 20);
-    // The template's icon reaches past the right edge; keep it inside the window.
-    m_closeButton->setGeometry(m_closeButton->geometry().intersected(rect()));
-    const int iconSide = std::min({m_closeButton->width(), m_closeButton->height(), m_units.Y(10)});
+    m_closeButton->setObjectName(QStringLiteral("id%1").arg(kCloseId));
+    m_closeButton->setGeometry(CloseMarkRect());
+    const int iconSide = m_closeButton->height() * 2 / 3;
     m_closeButton->setIconSize(QSize(iconSide, iconSide));
-    connect(m_closeButton, &QToolButton::clicked, this, &CVORNNotificationBox::OnClose);
+    connect(m_closeButton, &QAbstractButton::clicked, this, &CVORNNotificationBox::OnClose);
 
     for (int line = 0; line < kLineCount; ++line) {
         auto* link = new CLinkStatic(messages, this);
@@ -86,6 +86,15 @@ void CVORNNotificationBox::CreateControls(const std::string& gatewayHost,
     m_moreLink->setText(QStringLiteral("更多"));
     m_moreLink->SetCommand(QStringLiteral("https://") + QString::fromStdString(gatewayHost));
     m_units.Place(*m_moreLink, kMoreId, 138, 73, 17, 8);
+}
+
+QRect CVORNNotificationBox::CloseMarkRect() const {
+    // A square at the right end of the band, centred on it; the template's icon (148, 2,
+    // 21 x 20) would reach past the window's edge and sit low on the band's lower edge.
+    const int band = height() * kBandRows / kFaceRows;
+    const int side = band * 4 / 5;
+    const int margin = (band - side) / 2;
+    return {width() - side - margin, margin, side, side};
 }
 
 bool CVORNNotificationBox::AddMessage(const announce::CVORNNotificationMessage& message) {
@@ -149,9 +158,9 @@ void CVORNNotificationBox::SlideIn() {
     m_slide->setStartValue(QPoint(target.x(), area.y() + area.height()));
     m_slide->setEndValue(target);
     move(m_slide->startValue().toPoint());
+    TakeInput(true);
     show();
     raise();
-    setEnabled(true);
     m_slide->start();
     ArmCheck(std::chrono::seconds(kRecheckAfter));
 }
@@ -190,8 +199,15 @@ void CVORNNotificationBox::ArmCheck(std::chrono::milliseconds delay) {
 }
 
 void CVORNNotificationBox::FadeOut() {
-    setEnabled(false);
+    // Disabling would grey the texts for the whole fade; the popup only stops taking clicks.
+    TakeInput(false);
     m_fade->start();
+}
+
+void CVORNNotificationBox::TakeInput(bool take) {
+    for (QWidget* control : findChildren<QWidget*>()) {
+        control->setAttribute(Qt::WA_TransparentForMouseEvents, !take);
+    }
 }
 
 void CVORNNotificationBox::OnClose() {

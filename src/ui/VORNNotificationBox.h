@@ -15,7 +15,6 @@
 #include <string>
 
 class QPropertyAnimation;
-class QToolButton;
 
 namespace platform {
 class CMessageBox;
@@ -24,6 +23,7 @@ class CMessageBox;
 namespace ui {
 
 class CLinkStatic;
+class CPopupCloseButton;
 
 // The announcement popup (template 168): a borderless window on the popup's background
 // with four numbered announcement lines and "更多", which slides in at the bottom right of
@@ -98,6 +98,9 @@ private:
     // Hides the window at once and empties the lines; the popup is hidden afterwards.
     void ClearLines();
     void ArmCheck(std::chrono::milliseconds delay);
+    // Whether the lines, "更多" and the close mark take clicks (not while fading).
+    void TakeInput(bool take);
+    QRect CloseMarkRect() const;
 
     const Clock m_clock;
     const CDialogUnits m_units;
@@ -110,7 +113,7 @@ private:
     // UI thread only.
     std::array<CLinkStatic*, kLineCount> m_lines{};
     CLinkStatic* m_moreLink = nullptr;
-    QToolButton* m_closeButton = nullptr;
+    CPopupCloseButton* m_closeButton = nullptr;
     QTimer m_autoHideTimer;
     QPropertyAnimation* m_slide = nullptr;
     QPropertyAnimation* m_fade = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/ScriptedMessageBox.h"
 #include "tests/ui/DialogDriver.h"
 #include "tests/ui/UrlRecorder.h"
+#include "ui/LinkColor.h"
 #include "ui/LinkStatic.h"
 
 #include <QPushButton>
@@ -67,7 +68,7 @@ void AboutDlgTest::LinksOpenTheirPages() {
     ui::CLinkStatic* link = Link(dialog, id);
     QVERIFY(link != nullptr);
     QCOMPARE(link->text(), text);
-    QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(link->palette().color(QPalette::WindowText), ui::LinkColor(dialog.palette()));
     QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(browser.Opened(), QStringList{page});
     QVERIFY(messages.ShownBoxes().empty());
@@ -153,6 +154,7 @@ void AboutDlgTest::ShowsItsTextsAndNamesEveryControl() {
     for (const QWidget* child : dialog.findChildren<QWidget*>()) {
         QVERIFY(dialog.rect().contains(child->geometry()));
     }
+    QCOMPARE(uitest::ControlsOnGroupFrames(dialog), QStringList());
 }
 
 } // namespace

@@ -52,4 +52,26 @@ QStringList UnnamedControls(const QWidget& window) {
     return unnamed;
 }
 
+QStringList ControlsOnGroupFrames(const QWidget& window) {
+    constexpr int kSideGap = 2;   // pixels between a control and the frame's sides
+    constexpr int kBottomGap = 3; // and its lower edge
+    QStringList touching;
+    const QList<QGroupBox*> groups = window.findChildren<QGroupBox*>();
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QGroupBox*>(child) != nullptr) {
+            continue;
+        }
+        const QRect control = child->geometry();
+        for (const QGroupBox* group : groups) {
+            const QRect frame = group->geometry();
+            if (frame.contains(control.center()) &&
+                !frame.adjusted(kSideGap, 0, -kSideGap, -kBottomGap).contains(control)) {
+                touching.append(
+                    QStringLiteral("%1 on %2").arg(child->objectName(), group->title()));
+            }
+        }
+    }
+    return touching;
+}
+
 } // namespace uitest

@@ -24,4 +24,8 @@ QStringList ShownTexts(const QWidget& window);
 // name>" of each); empty when every control is named.
 QStringList UnnamedControls(const QWidget& window);
 
+// The controls of window that lie within a group box but on or next to its frame ("<object
+// name> on <group title>" of each); empty when every framed control keeps clear of it.
+QStringList ControlsOnGroupFrames(const QWidget& window);
+
 } // namespace uitest

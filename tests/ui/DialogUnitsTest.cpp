@@ -1,10 +1,35 @@
 #include "ui/DialogUnits.h"
 
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 namespace {
+
+// The main window's template and its menu bar, the largest window of the program.
+constexpr QSize kMainTemplate(175, 331);
+constexpr int kMenuLines = 1;
+
+QSize Needed(const QFont& font) {
+    const ui::CDialogUnits units(font);
+    return units.Size(kMainTemplate.width(), kMainTemplate.height()) +
+           QSize(0, kMenuLines * units.BaseY());
+}
+
+bool Fits(QSize size, QSize room) {
+    return size.width() <= room.width() && size.height() <= room.height();
+}
+
+// The program's font with the desktop's family and size set to family and points.
+QFont DesktopFont(const QString& family, qreal points) {
+    QFont font(family);
+    font.setPointSizeF(points);
+    return font;
+}
 
 class DialogUnitsTest : public QObject {
     Q_OBJECT
@@ -16,6 +41,12 @@ private slots:
     void TouchingRectanglesStayTouching();
     void PlaceSetsGeometryAndObjectName();
     void ChineseLabelsFitTheirTemplateWidth();
+    void ADesktopFamilyWithChineseLeads_data();
+    void ADesktopFamilyWithChineseLeads();
+    void AFontThatFitsIsKept();
+    void TheMainTemplateFitsTheRoom_data();
+    void TheMainTemplateFitsTheRoom();
+    void WindowsFitThePrimaryScreen();
 };
 
 void DialogUnitsTest::BasesComeFromTheFontMetrics() {
@@ -94,6 +125,85 @@ void DialogUnitsTest::ChineseLabelsFitTheirTemplateWidth() {
         QVERIFY2(metrics.horizontalAdvance(QString::fromUtf8(label.text)) <= units.X(label.width),
                  label.text);
     }
+}
+
+void DialogUnitsTest::ADesktopFamilyWithChineseLeads_data() {
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("Noto CJK") << QStringLiteral("Noto Sans CJK SC") << true;
+    QTest::newRow("WenQuanYi") << QStringLiteral("WenQuanYi Micro Hei") << true;
+    QTest::newRow("Latin only") << QStringLiteral("DejaVu Sans") << false;
+}
+
+void DialogUnitsTest::ADesktopFamilyWithChineseLeads() {
+    QFETCH(QString, desktop);
+    QFETCH(bool, kept);
+    QVERIFY2(QFontDatabase::families().contains(desktop), qPrintable(desktop + " is missing"));
+    const QFont before = QApplication::font();
+    QApplication::setFont(DesktopFont(desktop, 10));
+    const QFont font = ui::DialogFont();
+    QApplication::setFont(before);
+    const QString used = QFontInfo(font).family();
+    QVERIFY2(QFontDatabase::writingSystems(used).contains(QFontDatabase::SimplifiedChinese),
+             qPrintable(used));
+    QCOMPARE(used == desktop, kept);
+    QCOMPARE(font.pointSizeF(), 10.0);
+}
+
+void DialogUnitsTest::AFontThatFitsIsKept() {
+    const QFont font = DesktopFont(QStringLiteral("WenQuanYi Micro Hei"), 9);
+    QCOMPARE(ui::FitFont(font, kMainTemplate, QSize(4000, 4000), kMenuLines), font);
+}
+
+void DialogUnitsTest::TheMainTemplateFitsTheRoom_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QSize>("room");
+    // The available geometry of common laptop screens, less a title bar and a panel.
+    for (const char* family : {"Noto Sans CJK SC", "WenQuanYi Micro Hei"}) {
+        for (int points : {9, 10, 11, 16}) {
+            for (const QSize room : {QSize(1350, 690), QSize(1008, 520), QSize(784, 520)}) {
+                QTest::addRow("%s %d pt in %dx%d", family, points, room.width(), room.height())
+                    << QString::fromLatin1(family) << points << room;
+            }
+        }
+    }
+}
+
+void DialogUnitsTest::TheMainTemplateFitsTheRoom() {
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    QFETCH(QSize, room);
+    const QFont desktop = DesktopFont(family, points);
+    const QFont fitted = ui::FitFont(desktop, kMainTemplate, room, kMenuLines);
+    const QSize needed = Needed(fitted);
+    QVERIFY2(Fits(needed, room), qPrintable(QStringLiteral("%1x%2 at %3 pt")
+                                                .arg(needed.width())
+                                                .arg(needed.height())
+                                                .arg(fitted.pointSizeF())));
+    QCOMPARE(QFontInfo(fitted).family(), QFontInfo(desktop).family());
+    if (fitted == desktop) {
+        return;
+    }
+    // Made no smaller than needed: a point more does not fit.
+    QVERIFY(fitted.pointSizeF() < points);
+    QVERIFY(
+        !Fits(Needed(DesktopFont(family, std::min<qreal>(fitted.pointSizeF() + 1, points))), room));
+    // Both axes shrank together, as the units of a smaller font: the window is the
+    // template at that font, not the template cut or squeezed in one direction.
+    const QSize natural = Needed(desktop);
+    QVERIFY(needed.width() < natural.width());
+    QVERIFY(needed.height() < natural.height());
+}
+
+void DialogUnitsTest::WindowsFitThePrimaryScreen() {
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QFont before = QApplication::font();
+    QApplication::setFont(DesktopFont(QStringLiteral("Noto Sans CJK SC"), 11));
+    const QFont font = ui::DialogFont(kMainTemplate, kMenuLines);
+    QApplication::setFont(before);
+    QVERIFY(Fits(Needed(font), available));
+    QVERIFY(!Fits(Needed(DesktopFont(QStringLiteral("Noto Sans CJK SC"), 11)), available));
 }
 
 } // namespace

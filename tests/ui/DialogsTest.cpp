@@ -139,10 +139,11 @@ void DialogsTest::ShowTheirTemplates() {
         auto* ok = qobject_cast<QPushButton*>(Control(*dialog, 1));
         QVERIFY2(ok != nullptr && ok->isDefault(), shape.name);
         QCOMPARE(Control(*dialog, 2) != nullptr, shape.hasCancel);
-        // Every control lies inside the window.
+        // Every control lies inside the window, and off the frames of the group boxes.
         for (const QWidget* child : dialog->findChildren<QWidget*>()) {
             QVERIFY2(dialog->rect().contains(child->geometry()), shape.name);
         }
+        QCOMPARE(uitest::ControlsOnGroupFrames(*dialog), QStringList());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/Icons.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 namespace {
@@ -43,6 +44,8 @@ private slots:
     void BadgesAndShieldsShowTheirState();
     void BitmapsKeepTheirProportions();
     void ScaledScreensGetSharperPixmaps();
+    void IconsFitInsideNonSquareSlots_data();
+    void IconsFitInsideNonSquareSlots();
 };
 
 void IconsTest::EveryResourceRendersAtEverySize_data() {
@@ -119,6 +122,37 @@ void IconsTest::ScaledScreensGetSharperPixmaps() {
     QCOMPARE(scaled.devicePixelRatio(), 2.0);
     const QPixmap fromIcon = ui::ResourceIcon(ui::IDI_NET_DOMESTIC).pixmap(QSize(16, 16), 2.0);
     QCOMPARE(fromIcon.size(), QSize(32, 32));
+}
+
+void IconsTest::IconsFitInsideNonSquareSlots_data() {
+    QTest::addColumn<QSize>("slot");
+    QTest::newRow("taller, as trayer gives") << QSize(22, 26);
+    QTest::newRow("wider") << QSize(30, 22);
+}
+
+void IconsTest::IconsFitInsideNonSquareSlots() {
+    QFETCH(QSize, slot);
+    const QIcon icon = ui::ResourceIcon(ui::IDI_NET_DOMESTIC);
+    const int side = std::min(slot.width(), slot.height());
+    const QPoint offset((slot.width() - side) / 2, (slot.height() - side) / 2);
+    QCOMPARE(icon.actualSize(slot), QSize(side, side));
+    constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
+    const QImage square = icon.pixmap(side, side).toImage().convertToFormat(kFormat);
+    // Both ways a tray draws an icon: asking for a pixmap of the slot's size, or painting
+    // it into the slot.
+    QImage painted(slot, kFormat);
+    painted.fill(Qt::transparent);
+    {
+        QPainter painter(&painted);
+        icon.paint(&painter, QRect(QPoint(0, 0), slot));
+    }
+    for (const QImage& drawn : {icon.pixmap(slot).toImage().convertToFormat(kFormat), painted}) {
+        QCOMPARE(drawn.size(), slot);
+        // The whole picture, centred; nothing outside it.
+        QCOMPARE(drawn.copy(QRect(offset, QSize(side, side))), square);
+        QCOMPARE(CoveredShare(drawn),
+                 CoveredShare(square) * side * side / (slot.width() * slot.height()));
+    }
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 #include "ui/LinkStatic.h"
 #include "ui/VORNNotificationBox.h"
 
+#include <QAbstractButton>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -75,6 +77,8 @@ private slots:
     void HidesSevenSecondsAfterSlidingIn();
     void StaysWhileTheCursorIsOnIt();
     void CloseHidesAtOnceAndLeavesTheNextPopupAlone();
+    void FadesInItsOwnColoursTakingNoClicks();
+    void CloseMarkSitsOnTheBand();
     void FeedThreadNeverWaitsForTheWindow();
     void CutsALongTitleWithAnEllipsis();
     void LinesOpenThroughTheUrlPolicy_data();
@@ -121,7 +125,7 @@ void NotificationBoxTest::SlidesToTheBottomRightOfTheWorkArea() {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QPoint corner(area.x() + area.width() - 2, area.y() + area.height() - 2);
     QTRY_COMPARE(fixture.popup->frameGeometry().bottomRight() + QPoint(1, 1), corner);
-    QCOMPARE(fixture.popup->size(), ui::CDialogUnits(ui::DialogFont()).Size(160, 86));
+    QCOMPARE(fixture.popup->size(), ui::CDialogUnits(ui::DialogFont(QSize(160, 86))).Size(160, 86));
 }
 
 void NotificationBoxTest::HidesSevenSecondsAfterSlidingIn() {
@@ -178,6 +182,64 @@ void NotificationBoxTest::CloseHidesAtOnceAndLeavesTheNextPopupAlone() {
     fixture.popup->CheckAutoHide();
     QVERIFY(fixture.popup->isVisible());
     QCOMPARE(fixture.popup->PendingCheck(), 4000ms);
+}
+
+void NotificationBoxTest::FadesInItsOwnColoursTakingNoClicks() {
+    const uitest::CUrlRecorder browser;
+    Fixture fixture;
+    fixture.popup->SetAnimationTimes(0ms, 60000ms);
+    fixture.ShowWith(1);
+    const QImage before = fixture.Line(1)->grab().toImage();
+    fixture.now += 7;
+    fixture.popup->CheckAutoHide();
+    QVERIFY(fixture.popup->isVisible());
+    // The texts keep their colours while the popup fades...
+    QVERIFY(fixture.popup->isEnabled());
+    QVERIFY(fixture.Line(1)->isEnabled());
+    QCOMPARE(fixture.Line(1)->grab().toImage(), before);
+    // ...but nothing on it takes a click any more: clicks reach the window as the
+    // desktop delivers them, and from there no control.
+    QWindow* window = fixture.popup->windowHandle();
+    QVERIFY(window != nullptr);
+    const auto clickOn = [&](const QWidget* control) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, control->geometry().center());
+    };
+    clickOn(fixture.Line(1));
+    clickOn(uitest::Control(*fixture.popup, 1046));
+    clickOn(uitest::Control(*fixture.popup, 1047));
+    QVERIFY(browser.Opened().isEmpty());
+    QVERIFY(fixture.messages.ShownBoxes().empty());
+    QVERIFY(fixture.popup->IsShowing());
+    // Once it has gone, the next popup takes clicks again.
+    fixture.popup->SetAnimationTimes(0ms, 0ms);
+    QTest::mouseClick(uitest::Control(*fixture.popup, 1047), Qt::LeftButton);
+    QVERIFY(!fixture.popup->IsShowing());
+    fixture.ShowWith(1);
+    clickOn(fixture.Line(1));
+    QCOMPARE(browser.Opened().size(), 1);
+}
+
+void NotificationBoxTest::CloseMarkSitsOnTheBand() {
+    Fixture fixture;
+    fixture.ShowWith(1);
+    auto* close = qobject_cast<QAbstractButton*>(uitest::Control(*fixture.popup, 1047));
+    QVERIFY(close != nullptr);
+    const QRect mark = close->geometry();
+    // The band is the face's top 30 of 140 rows; the mark is centred on it at its right end.
+    const int band = fixture.popup->height() * 30 / 140;
+    QVERIFY(fixture.popup->rect().contains(mark));
+    QVERIFY2(mark.bottom() < band, qPrintable(QString::number(mark.bottom())));
+    QVERIFY(std::abs((mark.top() + mark.bottom() + 1) - band) <= 1);
+    QVERIFY(std::abs((fixture.popup->width() - mark.right() - 1) - mark.top()) <= 1);
+    // Hovering shades it a little, within its own square; it does not turn white.
+    const QImage plain = fixture.popup->grab(mark).toImage();
+    Enter(*close);
+    QCOMPARE(close->geometry(), mark);
+    const QImage hovered = fixture.popup->grab(mark).toImage();
+    QVERIFY(hovered != plain);
+    const QPoint corner(mark.width() / 2, 1); // above the X, on the band
+    QVERIFY(QColor(hovered.pixel(corner)).lightness() < QColor(plain.pixel(corner)).lightness());
+    QVERIFY(QColor(hovered.pixel(corner)).lightness() > 100);
 }
 
 void NotificationBoxTest::FeedThreadNeverWaitsForTheWindow() {

@@ -1,5 +1,7 @@
 // Renders the program's pictures and windows to PNG files, so that a reviewer can look at
-// every one of them: ui_screenshots FOLDER [-platform offscreen].
+// every one of them: ui_screenshots FOLDER [-platform offscreen]. The windows are drawn
+// once at the desktop's font and again, each look in a folder of its own, at both Chinese
+// fonts from 9 to 11 points and on a dark theme.
 #include "announce/VORNNotificationMessage.h"
 #include "platform/GbkCodec.h"
 #include "platform/ScriptedMessageBox.h"
@@ -96,6 +98,48 @@ struct Picture {
     std::function<QPixmap()> draw;
 };
 
+// A desktop's font and colours: family and size (none: the desktop's), dark or light.
+struct Look {
+    QString folder;
+    QString family;
+    int points;
+    bool dark;
+};
+
+std::vector<Look> Looks() {
+    std::vector<Look> looks{{QStringLiteral("."), QString(), 0, false},
+                            {QStringLiteral("dark"), QString(), 0, true}};
+    for (const auto& [family, name] :
+         {std::pair{"Noto Sans CJK SC", "noto"}, std::pair{"WenQuanYi Micro Hei", "wqy"}}) {
+        for (int points : {9, 10, 11}) {
+            looks.push_back({QStringLiteral("%1-%2pt").arg(QLatin1String(name)).arg(points),
+                             QString::fromLatin1(family), points, false});
+        }
+    }
+    return looks;
+}
+
+// A dark theme that leaves the link colour at Qt's pure blue, as some do.
+QPalette DarkPalette() {
+    QPalette dark(QColor(0x3a, 0x3a, 0x3a), QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Link, QColor(0, 0, 255));
+    return dark;
+}
+
+void Apply(const Look& look, const QFont& desktopFont, const QPalette& desktopPalette) {
+    QFont font = desktopFont;
+    if (!look.family.isEmpty()) {
+        font = QFont(look.family);
+        font.setPointSize(look.points);
+    }
+    QApplication::setFont(font);
+    QApplication::setPalette(look.dark ? DarkPalette() : desktopPalette);
+}
+
 std::vector<Picture> Pictures(platform::CMessageBox& messages) {
     const ui::AboutSites sites{{"gateway.qel.example"}, "card.qel.example", "support@qel.example"};
     return {
@@ -159,11 +203,21 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     platform::CScriptedMessageBox messages;
-    for (const Picture& picture : Pictures(messages)) {
-        const QString path = folder.filePath(QString::fromLatin1(picture.file));
-        if (!picture.draw().save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    const QFont desktopFont = QApplication::font();
+    const QPalette desktopPalette = QApplication::palette();
+    for (const Look& look : Looks()) {
+        Apply(look, desktopFont, desktopPalette);
+        const QDir lookFolder(folder.filePath(look.folder));
+        if (!lookFolder.mkpath(QStringLiteral("."))) {
+            std::fprintf(stderr, "cannot make %s\n", qPrintable(lookFolder.path()));
             return 1;
+        }
+        for (const Picture& picture : Pictures(messages)) {
+            const QString path = lookFolder.filePath(QString::fromLatin1(picture.file));
+            if (!picture.draw().save(path)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return 1;
+            }
         }
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "platform/ScriptedMessageBox.h"
 #include "tests/ui/UrlRecorder.h"
 #include "ui/FontStatic.h"
+#include "ui/LinkColor.h"
 #include "ui/LinkStatic.h"
 
 #include <QAccessible>
@@ -37,7 +38,9 @@ private slots:
     void LinkOpensItsCommand();
     void LinkRefusesOverlongCommand();
     void LinkColourFollowsTheMouse();
-    void AlwaysBlueLinkStaysBlue();
+    void LinkColourStandsOutFromTheWindow_data();
+    void LinkColourStandsOutFromTheWindow();
+    void AlwaysLinkFollowsTheTheme();
     void LeavingALinkClearsTheUnderline();
     void DisabledLinkTakesNoClick();
     void ScreenReadersPressLinks();
@@ -119,13 +122,55 @@ void StaticsTest::LinkColourFollowsTheMouse() {
     QCOMPARE(TextColour(link), QColor(0, 0, 0));
 }
 
-void StaticsTest::AlwaysBlueLinkStaysBlue() {
+void StaticsTest::LinkColourStandsOutFromTheWindow_data() {
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("link");
+    QTest::addColumn<bool>("paletteLink");
+    QTest::newRow("light, pure blue") << QColor(0xef, 0xef, 0xef) << QColor(0, 0, 255) << true;
+    QTest::newRow("white, pale link") << QColor(Qt::white) << QColor(0x9c, 0xc8, 0xff) << false;
+    QTest::newRow("dark, pure blue") << QColor(0x2b, 0x2b, 0x2b) << QColor(0, 0, 255) << false;
+    QTest::newRow("black, pure blue") << QColor(Qt::black) << QColor(0, 0, 255) << false;
+    QTest::newRow("dark, theme's link")
+        << QColor(0x31, 0x36, 0x3b) << QColor(0x3d, 0xae, 0xe9) << true;
+    QTest::newRow("dark, theme's link too faint")
+        << QColor(0x31, 0x36, 0x3b) << QColor(0x1d, 0x99, 0xf3) << false;
+    QTest::newRow("mid grey") << QColor(0x76, 0x76, 0x76) << QColor(0, 0, 255) << false;
+    QTest::newRow("grey near the turn") << QColor(0x75, 0x75, 0x75) << QColor(0, 0, 255) << false;
+}
+
+void StaticsTest::LinkColourStandsOutFromTheWindow() {
+    QFETCH(QColor, window);
+    QFETCH(QColor, link);
+    QFETCH(bool, paletteLink);
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::Link, link);
+    const QColor colour = ui::LinkColor(palette);
+    QVERIFY2(ui::ContrastRatio(colour, window) >= 4.5, qPrintable(colour.name()));
+    QCOMPARE(colour == link, paletteLink);
+    if (!paletteLink) {
+        // Still a blue: blue is the strongest channel, red and green equal.
+        QCOMPARE(colour.red(), colour.green());
+        QVERIFY2(colour.blue() > colour.red(), qPrintable(colour.name()));
+    }
+    QVERIFY(std::abs(ui::ContrastRatio(Qt::black, Qt::white) - 21) < 1e-6);
+}
+
+void StaticsTest::AlwaysLinkFollowsTheTheme() {
     platform::CScriptedMessageBox messages;
-    CLinkStatic link(messages, nullptr, CLinkStatic::Colouring::AlwaysBlue);
-    QCOMPARE(TextColour(link), QColor(0, 0, 255));
+    QWidget window;
+    CLinkStatic link(messages, &window, CLinkStatic::Colouring::AlwaysLink);
+    QCOMPARE(TextColour(link), ui::LinkColor(window.palette()));
     Enter(link);
     Leave(link);
-    QCOMPARE(TextColour(link), QColor(0, 0, 255));
+    QCOMPARE(TextColour(link), ui::LinkColor(window.palette()));
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Link, QColor(0, 0, 255));
+    window.setPalette(dark);
+    QVERIFY(ui::ContrastRatio(TextColour(link), dark.color(QPalette::Window)) >= 4.5);
+    QCOMPARE(TextColour(link), ui::LinkColor(dark));
 }
 
 void StaticsTest::LeavingALinkClearsTheUnderline() {

@@ -69,21 +69,37 @@ void UrlPolicyTest::Classifies() {
 void UrlPolicyTest::OpensOnlyWhatThePolicyAllows_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("web page") << QStringLiteral("https://gateway.qel.example/swzn/sfbf.htm")
-                              << true;
-    QTest::newRow("mail") << QStringLiteral("mailto:support@qel.example") << true;
-    QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
-    QTest::newRow("nothing") << QString() << false;
+    QTest::addColumn<QString>("handed"); // what the desktop gets, when not url itself
+    QTest::newRow("web page") << QStringLiteral("https://gateway.qel.example/swzn/sfbf.htm") << true
+                              << QString();
+    QTest::newRow("web page with attach")
+        << QStringLiteral("https://gateway.qel.example/?attach=1") << true << QString();
+    QTest::newRow("mail") << QStringLiteral("mailto:support@qel.example") << true << QString();
+    QTest::newRow("mail with subject and body")
+        << QStringLiteral("mailto:support@qel.example?subject=Fee&body=Hello") << true << QString();
+    QTest::newRow("mail attaching a file")
+        << QStringLiteral("mailto:support@qel.example?subject=Fee&attach=/etc/passwd&body=Hi")
+        << true << QStringLiteral("mailto:support@qel.example?subject=Fee&body=Hi");
+    QTest::newRow("mail with copies and other headers")
+        << QStringLiteral("mailto:support@qel.example?CC=a@evil.example&Subject=Fee&"
+                          "bcc=b@evil.example&X-Mailer=x&Attachment=~/.ssh/id_rsa&BODY=Hi")
+        << true << QStringLiteral("mailto:support@qel.example?Subject=Fee&BODY=Hi");
+    QTest::newRow("mail with nothing to keep")
+        << QStringLiteral("mailto:support@qel.example?attach=/etc/shadow") << true
+        << QStringLiteral("mailto:support@qel.example");
+    QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false << QString();
+    QTest::newRow("nothing") << QString() << false << QString();
 }
 
 void UrlPolicyTest::OpensOnlyWhatThePolicyAllows() {
     QFETCH(QString, url);
     QFETCH(bool, opened);
+    QFETCH(QString, handed);
     const uitest::CUrlRecorder browser;
     platform::CScriptedMessageBox messages;
     QCOMPARE(ui::OpenLink(url, messages), opened);
     if (opened) {
-        QCOMPARE(browser.Opened(), QStringList{url});
+        QCOMPARE(browser.Opened(), QStringList{handed.isEmpty() ? url : handed});
         QVERIFY(messages.ShownBoxes().empty());
     } else {
         QVERIFY(browser.Opened().isEmpty());
