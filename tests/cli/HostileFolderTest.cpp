@@ -48,7 +48,7 @@ protected:
         return testsupport::RunProgram(VORNCTL_PATH, full, "", m_scratch.Path());
     }
 
-    const gatewayd::Credentials m_credentials = gatewayd::IssueCredentials("127.0.0.1");
+    const gatewayd::Credentials m_credentials = gatewayd::IssueCredentials({"127.0.0.1"});
     CTempFolder m_folder;
     CTempFolder m_scratch;
     std::unique_ptr<testsupport::CTlsTestServer> m_server;

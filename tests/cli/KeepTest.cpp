@@ -226,7 +226,7 @@ class KeepRefusedTest : public KeepTest, public testing::WithParamInterface<Refu
 
 TEST_P(KeepRefusedTest, SendsNothingMoreAfterARefusedReconnect) {
     const RefusedCase& row = GetParam();
-    const gatewayd::Credentials credentials = gatewayd::IssueCredentials("127.0.0.1");
+    const gatewayd::Credentials credentials = gatewayd::IssueCredentials({"127.0.0.1"});
     const std::string http = "HTTP/1.0 200 OK\r\n\r\nVORNCLIENT_START ";
     testsupport::CTlsTestServer gateway(
         credentials.serverCertificatePem, credentials.serverKeyPem,

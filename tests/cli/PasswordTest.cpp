@@ -42,7 +42,7 @@ protected:
 
     void SetUp() override { m_folder.Write("ca.cer", m_credentials.caCertificatePem); }
 
-    const gatewayd::Credentials m_credentials = gatewayd::IssueCredentials("127.0.0.1");
+    const gatewayd::Credentials m_credentials = gatewayd::IssueCredentials({"127.0.0.1"});
     CTempFolder m_folder;
     CTempFolder m_scratch;
     std::unique_ptr<testsupport::CTlsTestServer> m_server;

@@ -32,8 +32,8 @@ int TrustedCount(SSL_CTX* context) {
 
 TEST(TrustFile, AddsEveryCertificateOfTheFile) {
     const CTempFolder folder;
-    const std::string pem = gatewayd::IssueCredentials("localhost").caCertificatePem +
-                            gatewayd::IssueCredentials("localhost").caCertificatePem;
+    const std::string pem = gatewayd::IssueCredentials({"localhost"}).caCertificatePem +
+                            gatewayd::IssueCredentials({"localhost"}).caCertificatePem;
     folder.Write("ca.cer", pem);
     const Context context = NewContext();
     std::string error;
