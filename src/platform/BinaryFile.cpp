@@ -68,7 +68,9 @@ std::string TemporaryName(const std::filesystem::path& path) {
         // Only the uniqueness suffers; linkat refuses a name that exists.
         std::memcpy(random, "vornfl", sizeof random);
     }
-    std::string name = "." + path.filename().string() + ".";
+    // Appended rather than "." + name: GCC 12 warns of a false overlap (-Wrestrict).
+    std::string name = ".";
+    name.append(path.filename().string()).append(".");
     for (const unsigned char byte : random) {
         name.push_back(kLetters[byte % (sizeof kLetters - 1)]);
     }
@@ -107,8 +109,9 @@ bool UnnamedFilesUnsupported(int error) {
 // process killed midway leaves behind.
 bool WriteThroughNamedFile(const std::filesystem::path& path, std::string_view contents,
                            mode_t mode) {
-    std::string temporary =
-        (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string name = "."; // appended for GCC 12's -Wrestrict, as in TemporaryName
+    name.append(path.filename().string()).append(".XXXXXX");
+    std::string temporary = (path.parent_path() / name).string();
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;

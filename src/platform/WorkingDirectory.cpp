@@ -60,9 +60,9 @@ bool CopyIfMissing(const std::filesystem::path& source, const std::filesystem::p
         return false;
     }
     const mode_t mode = (sourceStatus.st_mode & S_IXUSR) != 0 ? 0700 : 0600;
-    const std::filesystem::path temporary =
-        target.parent_path() /
-        ("." + target.filename().string() + ".new-" + std::to_string(getpid()));
+    std::string name = "."; // appended, for GCC 12 warns of a false overlap (-Wrestrict)
+    name.append(target.filename().string()).append(".new-").append(std::to_string(getpid()));
+    const std::filesystem::path temporary = target.parent_path() / name;
     if (!WriteFileAtomically(temporary, contents, mode)) {
         error = "cannot write " + temporary.string() + ": " + Why(errno);
         return false;
