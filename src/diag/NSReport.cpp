@@ -208,8 +208,10 @@ int CNSReport::WriteArpTable(std::string& file) {
     file += "三、ARP表\n";
     file += "\tIP地址:MAC地址:类型\n";
     for (const platform::ArpRow& row : rows) {
-        file +=
-            "\t" + platform::Ipv4Text(row.address) + ":" + HardwareText(row.hardwareAddress, ":");
+        // Appended piece by piece: "\t" + a temporary makes GCC 12 warn of a false overlap
+        // (-Wrestrict), here and in the two tables below.
+        file.append("\t").append(platform::Ipv4Text(row.address)).append(":");
+        file += HardwareText(row.hardwareAddress, ":");
         file += ArpTypeText(row.type);
     }
     file += "\n";
@@ -225,7 +227,8 @@ int CNSReport::WriteInterfaceList(std::string& file) {
     file += "四、接口列表\n";
     file += "\t接口标识\t接口名\n";
     for (const platform::InterfaceRow& row : rows) {
-        file += "\t" + std::to_string(row.index) + "\t" + row.description + "\n";
+        file.append("\t").append(std::to_string(row.index)).append("\t");
+        file.append(row.description).append("\n");
     }
     file += "\n\n";
     return 0;
@@ -243,11 +246,11 @@ int CNSReport::WriteRouteTable(std::string& file) {
         if (row.destination == 0) {
             file += "\t缺省路由\t\t";
         } else {
-            file +=
-                "\t" + platform::Ipv4Text(row.destination) + "\t" + platform::Ipv4Text(row.mask);
+            file.append("\t").append(platform::Ipv4Text(row.destination)).append("\t");
+            file += platform::Ipv4Text(row.mask);
         }
-        file += "\t" + platform::Ipv4Text(row.nextHop);
-        file += "\t" + std::to_string(row.interfaceIndex);
+        file.append("\t").append(platform::Ipv4Text(row.nextHop));
+        file.append("\t").append(std::to_string(row.interfaceIndex));
         file += RouteTypeText(row.type);
         file += RouteProtocolText(row.protocol);
         file += "\n";
