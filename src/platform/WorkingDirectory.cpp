@@ -143,7 +143,7 @@ std::filesystem::path CWorkingDirectory::UserFolder() const {
     const std::filesystem::path dataHome =
         XdgBaseFolder(m_environment, "XDG_DATA_HOME", ".local/share");
     if (dataHome.empty()) {
-        return dataHome;
+        return {};
     }
     // The user's files must never land in the installation, nor be replaced by the next one.
     const std::filesystem::path folder = dataHome / "vornclient";
