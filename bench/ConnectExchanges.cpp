@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
     }
     const gateway::GatewayServer server{argv[1], static_cast<std::uint16_t>(std::stoi(argv[2]))};
     platform::CScriptedMessageBox messageBox;
-    gateway::CQELOpenSSLVORNClient client(server, messageBox, {argv[3]});
+    gateway::TransportOptions options;
+    options.trustFile = argv[3];
+    gateway::CQELOpenSSLVORNClient client(server, messageBox, options);
     client.SetUserName(argv[4]);
     client.SetPassword(argv[5]);
     client.SetRange(gateway::RANGE_FREE);

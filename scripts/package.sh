@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package: a Release build for the prefix /usr, packed by CPack into
-# build/package/, then its contents listed and checked, and lintian run on it (an error
-# fails the script). Extra arguments go to the CMake configuration, e.g.
+# build/package/, then its contents, conffiles and maintainer scripts listed and checked,
+# and lintian run on it (an error fails the script). Extra arguments go to the CMake configuration, e.g.
 # -DVORN_GATEWAY_HOST=NAME or -DVORN_CA_FILE=PATH.
 # Usage: scripts/package.sh [CMAKE-OPTION...]
 set -euo pipefail
@@ -26,8 +26,14 @@ for path in ./usr/bin/vornctl ./usr/bin/vornclient ./usr/share/vornclient/config
     ./usr/share/vornclient/nslookup-script.sh ./usr/share/applications/vornclient.desktop \
     ./usr/share/icons/hicolor/scalable/apps/vornclient.svg ./usr/share/man/man1/vornctl.1.gz \
     ./usr/share/man/man1/vornclient.1.gz ./usr/share/doc/vornclient/copyright \
-    ./usr/share/doc/vornclient/changelog.gz ./usr/lib/systemd/system/vornctl-guard.service; do
+    ./usr/share/doc/vornclient/changelog.gz ./usr/lib/systemd/system/vornctl-guard.service \
+    ./usr/lib/systemd/user/vornctl-keep.service ./etc/vornclient/config.xml; do
     grep -q " $path\$" "$out/contents.txt" || { echo "the package lacks $path" >&2; exit 1; }
+done
+[ "$(dpkg-deb -I "$deb" conffiles)" = /etc/vornclient/config.xml ] ||
+    { echo "the package's conffiles are not /etc/vornclient/config.xml" >&2; exit 1; }
+for script in postinst prerm postrm; do
+    dpkg-deb -I "$deb" "$script" >/dev/null || { echo "the package lacks its $script" >&2; exit 1; }
 done
 echo "== $deb ($(stat -c %s "$deb") bytes)"
 dpkg-deb -f "$deb" Package Version Architecture Depends Recommends Installed-Size

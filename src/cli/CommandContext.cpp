@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 
 namespace cli {
@@ -13,14 +14,30 @@ namespace cli {
 int CCommandContext::EnterWorkdir() {
     std::filesystem::path workdir;
     std::string error;
+    std::error_code code;
+    const bool firstUse = m_global.workdir.empty() && !m_places.Installation().empty() &&
+                          !std::filesystem::exists(m_places.UserFolder(), code);
     if (!m_places.Choose(m_global.workdir, workdir, error)) {
         return Fail(kExitSettingsFailed, error);
+    }
+    if (firstUse && !std::filesystem::exists(workdir / "ca.cer", code)) {
+        AdviseSiteFiles(workdir);
     }
     if (workdir.empty() || chdir(workdir.c_str()) == 0) {
         return 0;
     }
     return Fail(kExitUsage, "cannot use the working directory \"" + workdir.string() +
                                 "\": " + std::error_code(errno, std::generic_category()).message());
+}
+
+// A package ships no certificates and an example server: the first run says where a site
+// puts its own, since every connect fails until it has.
+void CCommandContext::AdviseSiteFiles(const std::filesystem::path& folder) const {
+    const std::filesystem::path site = m_places.SiteFolder();
+    std::fprintf(m_err,
+                 "vornctl: made %s without ca.cer: connecting needs the site's certificates in "
+                 "%s and its gateway server in the Server element of %s (see vornctl(1))\n",
+                 folder.c_str(), (site / "ca.cer").c_str(), (site / "config.xml").c_str());
 }
 
 CSavedAccounts& CCommandContext::Saved() {

@@ -69,6 +69,8 @@ public:
     int FailGbk(int status, std::string_view gbkMessage) const;
 
 private:
+    void AdviseSiteFiles(const std::filesystem::path& folder) const;
+
     std::FILE* m_out;
     std::FILE* m_err;
     GlobalOptions m_global;

@@ -13,7 +13,8 @@ std::string GatewayServer::TlsAuthority() const {
 std::string GatewayServer::HomePage() const {
     std::string page = "http://" + UrlHost();
     if (httpPort != kDefaultHttpPort) {
-        page += ":" + std::to_string(httpPort);
+        // Two appends: ":" + a temporary makes GCC 12 warn of a false overlap (-Wrestrict).
+        page.append(":").append(std::to_string(httpPort));
     }
     return page + "/";
 }

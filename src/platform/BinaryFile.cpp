@@ -68,7 +68,10 @@ constexpr std::size_t kRandomLetters = 6;
 
 // ".NAME." before the random tail of a temporary file for path.
 std::string TemporaryPrefix(const std::filesystem::path& path) {
-    return "." + path.filename().string() + ".";
+    // Appended rather than "." + name: GCC 12 warns of a false overlap (-Wrestrict).
+    std::string prefix = ".";
+    prefix.append(path.filename().string()).append(".");
+    return prefix;
 }
 
 // A name for the finished file beside path, unused until the rename a moment later.

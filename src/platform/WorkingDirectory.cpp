@@ -67,9 +67,9 @@ bool CopyIfMissing(const std::filesystem::path& source, const std::filesystem::p
         return false;
     }
     const mode_t mode = (sourceStatus.st_mode & S_IXUSR) != 0 ? 0700 : 0600;
-    const std::filesystem::path temporary =
-        target.parent_path() /
-        ("." + target.filename().string() + ".new-" + std::to_string(getpid()));
+    std::string name = "."; // appended, for GCC 12 warns of a false overlap (-Wrestrict)
+    name.append(target.filename().string()).append(".new-").append(std::to_string(getpid()));
+    const std::filesystem::path temporary = target.parent_path() / name;
     if (!WriteFileAtomically(temporary, contents, mode)) {
         error = "cannot write " + temporary.string() + ": " + Why(errno);
         return false;
@@ -151,12 +151,29 @@ bool CheckOwnFolder(const std::filesystem::path& folder, std::string& error) {
     return true;
 }
 
+// Whether two paths name one folder, through links and "..", the first perhaps not made yet.
+bool SameFolder(const std::filesystem::path& first, const std::filesystem::path& second) {
+    std::error_code firstCode;
+    std::error_code secondCode;
+    const std::filesystem::path firstReal = std::filesystem::weakly_canonical(first, firstCode);
+    const std::filesystem::path secondReal = std::filesystem::weakly_canonical(second, secondCode);
+    return !firstCode && !secondCode && firstReal == secondReal;
+}
+
 } // namespace
 
 std::optional<std::string> SystemEnvironment(const char* name) {
     // Nothing in the programs changes the environment.
     const char* value = std::getenv(name); // NOLINT(concurrency-mt-unsafe)
     return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+std::filesystem::path SiteFolderOf(const std::filesystem::path& prefix) {
+    std::filesystem::path normal = prefix.lexically_normal();
+    if (!normal.has_filename()) {
+        normal = normal.parent_path(); // "/usr/" is "/usr"
+    }
+    return (normal == "/usr" ? std::filesystem::path("/etc") : normal / "etc") / "vornclient";
 }
 
 std::filesystem::path XdgBaseFolder(const Environment& environment, const char* variable,
@@ -183,6 +200,7 @@ CWorkingDirectory::CWorkingDirectory(const std::filesystem::path& programDirecto
     std::error_code code;
     if (std::filesystem::is_directory(installation, code)) {
         m_installation = installation;
+        m_site = SiteFolderOf(installation.parent_path().parent_path());
     }
 }
 
@@ -191,13 +209,26 @@ std::filesystem::path CWorkingDirectory::InstalledFolder() const {
 }
 
 std::filesystem::path CWorkingDirectory::InstalledConfig() const {
-    return InstalledFolder() / "config.xml";
+    return m_installation.empty() ? m_programDirectory / "config.xml" : InstalledFile("config.xml");
+}
+
+std::filesystem::path CWorkingDirectory::InstalledFile(const char* name) const {
+    std::error_code code;
+    const std::filesystem::path site = m_site / name;
+    return std::filesystem::exists(site, code) ? site : m_installation / name;
 }
 
 std::filesystem::path CWorkingDirectory::UserFolder() const {
     const std::filesystem::path dataHome =
         XdgBaseFolder(m_environment, "XDG_DATA_HOME", ".local/share");
-    return dataHome.empty() ? dataHome : dataHome / "vornclient";
+    if (dataHome.empty()) {
+        return {};
+    }
+    // The user's files must never land in the installation, nor be replaced by the next one.
+    const std::filesystem::path folder = dataHome / "vornclient";
+    return !m_installation.empty() && SameFolder(folder, m_installation)
+               ? dataHome / "vornclient-user"
+               : folder;
 }
 
 bool CWorkingDirectory::Choose(const std::filesystem::path& requested,
@@ -229,7 +260,7 @@ bool CWorkingDirectory::Prepare(const std::filesystem::path& folder, std::string
         return false;
     }
     for (const char* name : kInstalledFiles) {
-        if (!CopyIfMissing(m_installation / name, folder / name, error)) {
+        if (!CopyIfMissing(InstalledFile(name), folder / name, error)) {
             return false;
         }
     }

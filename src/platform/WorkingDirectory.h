@@ -20,10 +20,15 @@ std::optional<std::string> SystemEnvironment(const char* name);
 std::filesystem::path XdgBaseFolder(const Environment& environment, const char* variable,
                                     const char* homeRelative);
 
+// The site's own settings folder of an installation under prefix: /etc/vornclient for /usr,
+// PREFIX/etc/vornclient otherwise.
+std::filesystem::path SiteFolderOf(const std::filesystem::path& prefix);
+
 // Where vornctl and vornclient work. Run from an installation (a "share/vornclient" folder
 // beside the program's "bin" folder), each user works in $XDG_DATA_HOME/vornclient, made on
-// first use from the installation's files; run from a build tree, they work in the current
-// directory. Nothing is ever written into the installation.
+// first use from the installation's files, each taken from the site folder when it is
+// there; run from a build tree, they work in the current directory. Nothing is ever
+// written into the installation.
 class CWorkingDirectory {
 public:
     explicit CWorkingDirectory(const std::filesystem::path& programDirectory = ProgramDirectory(),
@@ -36,10 +41,16 @@ public:
     // build tree.
     std::filesystem::path InstalledFolder() const;
 
-    // The settings document the installation ships, in InstalledFolder.
+    // Where the site puts its own settings and certificates; empty in a build tree.
+    const std::filesystem::path& SiteFolder() const { return m_site; }
+
+    // The settings document the installation ships: the site's, else the installation's, or
+    // beside the program in a build tree.
     std::filesystem::path InstalledConfig() const;
 
-    // $XDG_DATA_HOME/vornclient; empty when there is no absolute home folder.
+    // $XDG_DATA_HOME/vornclient, or $XDG_DATA_HOME/vornclient-user when that is the
+    // installation itself (an install under ~/.local); empty when there is no absolute home
+    // folder.
     std::filesystem::path UserFolder() const;
 
     // The folder to work in: requested when not empty; in an installation the per-user
@@ -54,9 +65,11 @@ public:
 
 private:
     bool Prepare(const std::filesystem::path& folder, std::string& error) const;
+    std::filesystem::path InstalledFile(const char* name) const;
 
     std::filesystem::path m_programDirectory;
     std::filesystem::path m_installation;
+    std::filesystem::path m_site;
     Environment m_environment;
 };
 

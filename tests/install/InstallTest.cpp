@@ -110,6 +110,10 @@ TEST_F(InstallTest, InstallsEveryFileWithItsMode) {
         ASSERT_TRUE(fs::is_regular_file(Usr() / file.path));
         EXPECT_EQ(PermissionBits(Usr() / file.path), file.mode);
     }
+    // The site's settings under /etc for the prefix /usr, as the package has them.
+    EXPECT_EQ(ReadBytes(Dest() / "etc/vornclient/config.xml"),
+              ReadBytes(Usr() / "share/vornclient/config.xml"));
+    EXPECT_EQ(PermissionBits(Dest() / "etc/vornclient/config.xml"), 0644u);
     // Nothing beside the programs in bin.
     EXPECT_EQ(testsupport::Listing(Usr() / "bin"),
               VORN_DESKTOP_BUILT ? "vornclient vornctl" : "vornctl");
@@ -121,6 +125,7 @@ TEST_F(InstallTest, UnitsNameTheInstalledProgramAndFiles) {
               std::string::npos)
         << unit;
     EXPECT_NE(unit.find(" /usr/share/vornclient/config.xml "), std::string::npos) << unit;
+    EXPECT_NE(unit.find(" /etc/vornclient/config.xml "), std::string::npos) << unit;
     EXPECT_EQ(unit.find("@VORN"), std::string::npos) << unit;
     const std::string keep = ReadBytes(Usr() / "lib/systemd/user/vornctl-keep.service");
     EXPECT_NE(keep.find("\nExecStart=/usr/bin/vornctl keep\n"), std::string::npos) << keep;
@@ -136,6 +141,38 @@ TEST_F(InstallTest, GuardUnitKeepsItsExposureLow) {
                     (Usr() / "lib/systemd/system/vornctl-guard.service").string()},
                    "", s_root->Path());
     EXPECT_EQ(security.exitCode, 0) << security.out << security.err;
+}
+
+// The keep service runs in every user's session, so its sandbox is held to systemd's
+// "MEDIUM" rating or better: an exposure of 5.0 or less.
+TEST_F(InstallTest, KeepUnitKeepsItsExposureMedium) {
+    const fs::path runtime = s_root->Path() / "keep-runtime";
+    fs::create_directories(runtime);
+    const ProgramRun security =
+        RunProgram("/usr/bin/env",
+                   {"XDG_RUNTIME_DIR=" + runtime.string(), "systemd-analyze", "--user", "security",
+                    "--offline=yes", "--threshold=50",
+                    (Usr() / "lib/systemd/user/vornctl-keep.service").string()},
+                   "", s_root->Path());
+    EXPECT_EQ(security.exitCode, 0) << security.out << security.err;
+}
+
+// An administrator's edit of the site's settings outlives the next install.
+TEST_F(InstallTest, ReinstallKeepsTheSiteSettings) {
+    const CTempFolder prefix;
+    const auto install = [&] {
+        return RunProgram(VORN_CMAKE_COMMAND,
+                          {"--install", VORN_BUILD_TREE, "--prefix", prefix.Path().string()}, "",
+                          s_root->Path());
+    };
+    ASSERT_EQ(install().exitCode, 0);
+    const fs::path site = prefix / "etc/vornclient/config.xml";
+    ASSERT_TRUE(fs::is_regular_file(site));
+    testsupport::WriteBytes(site,
+                            "<VORNClientConfig><Server Host=\"127.0.0.1\"/></VORNClientConfig>");
+    const ProgramRun again = install();
+    ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_EQ(ReadBytes(site), "<VORNClientConfig><Server Host=\"127.0.0.1\"/></VORNClientConfig>");
 }
 
 struct UserFolderCase {
@@ -163,6 +200,14 @@ TEST_P(InstalledVornctlTest, WorksInThePerUserFolderAndKeepsTheUsersFiles) {
     const ProgramRun accounts = Vornctl(environment, {"accounts"});
     ASSERT_EQ(accounts.exitCode, 0) << accounts.err;
     EXPECT_EQ(accounts.out, "automatic log-on: off, arrears prompt: on\n");
+    // The installation has no certificates: the first run says where the site puts them
+    // (under the DESTDIR, the prefix is not /usr itself).
+    const fs::path site = Usr() / "etc/vornclient";
+    EXPECT_EQ(accounts.err, "vornctl: made " + folder.string() +
+                                " without ca.cer: connecting needs the site's certificates in " +
+                                (site / "ca.cer").string() +
+                                " and its gateway server in the Server element of " +
+                                (site / "config.xml").string() + " (see vornctl(1))\n");
     EXPECT_EQ(PermissionBits(folder), 0700u);
     EXPECT_EQ(ReadBytes(folder / "config.xml"), ReadBytes(Usr() / "share/vornclient/config.xml"));
     for (const char* script : {"ping-script.sh", "tracert-script.sh", "nslookup-script.sh"}) {
@@ -175,6 +220,7 @@ TEST_P(InstalledVornctlTest, WorksInThePerUserFolderAndKeepsTheUsersFiles) {
     const ProgramRun report = Vornctl(environment, {"report"});
     ASSERT_EQ(report.exitCode, 0) << report.err;
     EXPECT_EQ(report.out, (folder / "nsr.txt").string() + "\n");
+    EXPECT_EQ(report.err.find("ca.cer"), std::string::npos) << report.err;
     EXPECT_EQ(ReadBytes(folder / "config.xml"), "<VORNClientConfig><Log/></VORNClientConfig>");
 
     EXPECT_EQ(Snapshot(Dest()), before);
@@ -241,6 +287,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstalledVornclientTest,
                          testing::Values(WindowFolderCase{"PerUserFolder", false},
                                          WindowFolderCase{"WorkdirGiven", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Installed with --prefix ~/.local, share/vornclient is the installation, so the user's files
+// go beside it, and the next install leaves them alone.
+TEST_F(InstallTest, InstallUnderTheHomeFolderKeepsTheUsersFilesApart) {
+    const CTempFolder user;
+    const fs::path prefix = user / "home/.local";
+    const auto install = [&] {
+        return RunProgram(VORN_CMAKE_COMMAND,
+                          {"--install", VORN_BUILD_TREE, "--prefix", prefix.string()}, "",
+                          s_root->Path());
+    };
+    ASSERT_EQ(install().exitCode, 0);
+    const std::string installed = Snapshot(prefix / "share/vornclient");
+
+    const ProgramRun report =
+        RunProgram("/usr/bin/env",
+                   {"-i", "PATH=/usr/bin:/bin", "HOME=" + (user / "home").string(),
+                    (prefix / "bin/vornctl").string(), "report"},
+                   "", user.Path());
+    ASSERT_EQ(report.exitCode, 0) << report.err;
+    const fs::path folder = prefix / "share/vornclient-user";
+    EXPECT_EQ(report.out, (folder / "nsr.txt").string() + "\n");
+    EXPECT_EQ(PermissionBits(folder), 0700u);
+    EXPECT_EQ(Snapshot(prefix / "share/vornclient"), installed);
+
+    testsupport::WriteBytes(folder / "config.xml", "<VORNClientConfig><Log/></VORNClientConfig>");
+    ASSERT_EQ(install().exitCode, 0);
+    EXPECT_EQ(ReadBytes(folder / "config.xml"), "<VORNClientConfig><Log/></VORNClientConfig>");
+}
 
 TEST_F(InstallTest, WorkdirOptionWinsOverThePerUserFolder) {
     const CTempFolder user;

@@ -55,6 +55,21 @@ INSTANTIATE_TEST_SUITE_P(
         BaseFolderCase{"NoHome", {}, ""}, BaseFolderCase{"RelativeHome", {{"HOME", "home/u"}}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct SiteFolderCase {
+    const char* prefix;
+    const char* expected;
+};
+
+TEST(SiteFolderOf, IsEtcForUsrAndBesideTheProgramsElsewhere) {
+    for (const SiteFolderCase& param :
+         {SiteFolderCase{"/usr", "/etc/vornclient"}, SiteFolderCase{"/usr/", "/etc/vornclient"},
+          SiteFolderCase{"/usr/local", "/usr/local/etc/vornclient"},
+          SiteFolderCase{"/home/u/.local", "/home/u/.local/etc/vornclient"}}) {
+        EXPECT_EQ(platform::SiteFolderOf(param.prefix), std::filesystem::path(param.expected))
+            << param.prefix;
+    }
+}
+
 // A prefix with the programs' bin folder and, when installed, share/vornclient holding the
 // settings document and one script.
 class WorkingDirectoryTest : public testing::Test {
@@ -125,6 +140,40 @@ TEST_F(WorkingDirectoryTest, InstallationFillsThePerUserFolderOnce) {
     ASSERT_TRUE(places.Choose("", chosen, error)) << error;
     EXPECT_EQ(ReadBytes(chosen / "config.xml"), "<VORNClientConfig><Log/></VORNClientConfig>");
     EXPECT_EQ(ReadBytes(chosen / "ping-script.sh"), kScript);
+}
+
+TEST_F(WorkingDirectoryTest, SiteFilesWinOverTheInstallationsOnes) {
+    Install();
+    const auto site = m_root / "prefix" / "etc" / "vornclient";
+    std::filesystem::create_directories(site);
+    testsupport::WriteBytes(site / "config.xml", "<VORNClientConfig><Server/></VORNClientConfig>");
+    testsupport::WriteBytes(site / "ca.cer", "certificates");
+    const platform::CWorkingDirectory places = Places();
+    EXPECT_EQ(places.InstalledConfig(), site / "config.xml");
+    std::filesystem::path chosen;
+    std::string error;
+    ASSERT_TRUE(places.Choose("", chosen, error)) << error;
+    EXPECT_EQ(ReadBytes(chosen / "config.xml"), "<VORNClientConfig><Server/></VORNClientConfig>");
+    EXPECT_EQ(ReadBytes(chosen / "ca.cer"), "certificates");
+    EXPECT_EQ(ReadBytes(chosen / "ping-script.sh"), kScript);
+}
+
+// Installed with --prefix ~/.local, the installation is where the per-user folder would be.
+TEST_F(WorkingDirectoryTest, PerUserFolderIsNeverTheInstallation) {
+    const auto prefix = m_root / "home" / ".local";
+    const auto share = prefix / "share" / "vornclient";
+    std::filesystem::create_directories(share);
+    std::filesystem::create_directories(prefix / "bin");
+    testsupport::WriteBytes(share / "config.xml", kConfig);
+    const platform::CWorkingDirectory places(prefix / "bin", EnvironmentOf({{"HOME", Home()}}));
+    EXPECT_EQ(places.Installation(), share);
+    std::filesystem::path chosen;
+    std::string error;
+    ASSERT_TRUE(places.Choose("", chosen, error)) << error;
+    EXPECT_EQ(chosen, prefix / "share" / "vornclient-user");
+    EXPECT_EQ(PermissionBits(chosen), 0700u);
+    EXPECT_EQ(ReadBytes(chosen / "config.xml"), kConfig);
+    EXPECT_EQ(testsupport::Listing(share), "config.xml");
 }
 
 TEST_F(WorkingDirectoryTest, RequestedFolderWinsOverThePerUserOne) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace testsupport {
@@ -43,6 +44,46 @@ bool RunIp(const std::vector<std::string>& arguments, std::string* out = nullptr
     return true;
 }
 
+// What ip said, without its line end.
+std::string Said(const ProgramRun& run) {
+    std::string said = run.err;
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) {
+        said.pop_back();
+    }
+    return said;
+}
+
+// Makes a namespace and runs a command inside it once: as root without the right to make
+// namespaces (a container, a chroot whose "/" is no mount point) one of the two fails, and
+// what ip said is the reason. Empty when both worked.
+std::string ProbeNamespaces() {
+    const CTempFolder scratch;
+    const std::string name = "vorn-probe-" + std::to_string(getpid());
+    const ProgramRun add = RunProgram(IpProgram(), {"netns", "add", name}, "", scratch.Path());
+    if (add.exitCode != 0) {
+        return "cannot make a network namespace here: " + Said(add);
+    }
+    const ProgramRun inside =
+        RunProgram(IpProgram(), {"-n", name, "link", "set", "lo", "up"}, "", scratch.Path());
+    RunProgram(IpProgram(), {"netns", "delete", name}, "", scratch.Path());
+    if (inside.exitCode != 0) {
+        return "cannot work in a network namespace here: " + Said(inside);
+    }
+    return {};
+}
+
+// Why the namespace tests cannot run here; empty when they can.
+std::string WhyNoNamespaces() {
+    if (geteuid() != 0) {
+        return "making a network namespace needs root";
+    }
+    if (IpProgram().empty()) {
+        return "the ip program of iproute2 is not installed";
+    }
+    static const std::string probed = ProbeNamespaces();
+    return probed;
+}
+
 } // namespace
 
 CNetworkNamespace::CNetworkNamespace(std::string_view purpose) {
@@ -59,15 +100,16 @@ CNetworkNamespace::~CNetworkNamespace() {
 }
 
 bool CNetworkNamespace::CanCreate(std::string& reason) {
-    if (geteuid() != 0) {
-        reason = "making a network namespace needs root";
-        return false;
+    reason = WhyNoNamespaces();
+    if (reason.empty()) {
+        return true;
     }
-    if (IpProgram().empty()) {
-        reason = "the ip program of iproute2 is not installed";
-        return false;
+    // Where the namespace tests must run (CI), a skip would hide them: it fails instead.
+    const char* required = std::getenv("VORN_REQUIRE_NAMESPACES"); // NOLINT(concurrency-mt-unsafe)
+    if (required != nullptr && std::string_view(required) == "1") {
+        ADD_FAILURE() << "VORN_REQUIRE_NAMESPACES=1, but " << reason;
     }
-    return true;
+    return false;
 }
 
 bool CNetworkNamespace::Ip(const std::vector<std::string>& arguments) const {

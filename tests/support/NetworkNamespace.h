@@ -9,7 +9,8 @@ namespace testsupport {
 
 // A network namespace of the test's own, made with `ip netns add` under a name that holds
 // the process id, and deleted with everything in it when the object goes. Making one needs
-// root; a test first asks CanCreate and skips with the reason it answers otherwise.
+// root and the right to make namespaces; a test first asks CanCreate and skips with the
+// reason it answers otherwise.
 class CNetworkNamespace {
 public:
     explicit CNetworkNamespace(std::string_view purpose);
@@ -17,7 +18,9 @@ public:
     CNetworkNamespace(const CNetworkNamespace&) = delete;
     CNetworkNamespace& operator=(const CNetworkNamespace&) = delete;
 
-    // Answers true when this process may make namespaces; otherwise false with the reason.
+    // Answers true when this process may make namespaces (probed once, by making one);
+    // otherwise false with the reason, and a failure of the test when the environment
+    // variable VORN_REQUIRE_NAMESPACES is 1.
     static bool CanCreate(std::string& reason);
 
     const std::string& Name() const { return m_name; }
