@@ -1,5 +1,7 @@
 #include "app/CommandGate.h"
 
+#include "tests/app/WhenDialogOpens.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QSignalSpy>
@@ -16,19 +18,6 @@ class CommandGateTest : public QObject {
     static int RunDialog() {
         QDialog dialog;
         return dialog.exec();
-    }
-
-    // Calls then once a modal dialog is open.
-    static void WhenDialogOpens(QObject& context, std::function<void()> then) {
-        auto* timer = new QTimer(&context);
-        QObject::connect(timer, &QTimer::timeout, &context, [timer, then = std::move(then)] {
-            if (QApplication::activeModalWidget() != nullptr) {
-                timer->stop();
-                timer->deleteLater();
-                then();
-            }
-        });
-        timer->start(10);
     }
 
 private slots:
@@ -60,7 +49,7 @@ private slots:
         std::string ran;
         int firstAnswer = -1;
         int secondAnswer = -1;
-        WhenDialogOpens(gate, [&] {
+        apptest::WhenDialogOpens(gate, [&] {
             gate.Submit([&] { ran += 'q'; });
             gate.SubmitSessionEnd([&] { ran += 'E'; });
         });
@@ -73,7 +62,7 @@ private slots:
         QCOMPARE(secondAnswer, int(QDialog::Rejected));
         QCOMPARE(ran, std::string("cEq"));
         // Once the end has run, dialogs are left alone again.
-        WhenDialogOpens(
+        apptest::WhenDialogOpens(
             gate, [] { qobject_cast<QDialog*>(QApplication::activeModalWidget())->accept(); });
         int laterAnswer = -1;
         gate.Submit([&] { laterAnswer = RunDialog(); });
@@ -84,7 +73,7 @@ private slots:
     void sessionEndWhileIdleRunsAtOnce() {
         app::CCommandGate gate;
         bool ended = false;
-        WhenDialogOpens(gate, [&] { gate.SubmitSessionEnd([&] { ended = true; }); });
+        apptest::WhenDialogOpens(gate, [&] { gate.SubmitSessionEnd([&] { ended = true; }); });
         QCOMPARE(RunDialog(), int(QDialog::Rejected));
         QVERIFY(ended);
     }

@@ -7,6 +7,7 @@
 #include "gateway/QELVORNClient.h"
 #include "platform/FileLock.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/WhenDialogOpens.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TempFolder.h"
@@ -37,6 +38,7 @@
 #include <fstream>
 #include <span>
 
+using apptest::WhenDialogOpens;
 using apptest::WindowUnderTest;
 
 namespace {
@@ -64,19 +66,6 @@ struct RealDialogsWindow {
     app::CQtDialogs dialogs{nullptr, messageBox};
     std::unique_ptr<app::CVORNClientDlg> window;
 };
-
-// Calls then once, as soon as a modal dialog is open.
-void WhenDialogOpens(QObject& context, std::function<void()> then) {
-    auto* timer = new QTimer(&context);
-    QObject::connect(timer, &QTimer::timeout, &context, [timer, then = std::move(then)] {
-        if (QApplication::activeModalWidget() != nullptr) {
-            timer->stop();
-            timer->deleteLater();
-            then();
-        }
-    });
-    timer->start(10);
-}
 
 // A socket file as a copy that died leaves it: bound, then closed without a word.
 void LeaveStaleSocket(const QString& path) {
@@ -362,9 +351,8 @@ private slots:
         QSignalSpy quit(&window, &app::CVORNClientDlg::quitRequested);
         Enter(window, QStringLiteral("carol"), QStringLiteral("Carol-pw-7"));
         // The first turn of the connect's own loop: the exchange runs.
-        QTimer::singleShot(0, &window, [&] {
-            window.OnSessionEnding(app::CSessionEnd::Reason::Terminated);
-        });
+        QTimer::singleShot(0, &window,
+                           [&] { window.OnSessionEnding(app::CSessionEnd::Reason::Terminated); });
         window.OnConnect();
         QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 20000);
         QVERIFY(window.HasEnded());
