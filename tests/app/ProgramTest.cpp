@@ -70,38 +70,24 @@ private slots:
         QCOMPARE(log.readAll(), QByteArray("started /Tray\n"));
     }
 
-    // Automatic log-on connects erin during the start and the arrears prompt waits, before
-    // the event loop runs, for a user who has gone: SIGTERM ends the program within seconds
-    // and erin's connection is closed at the gateway.
-    void sigtermDuringAStartUpDialogDisconnectsAndEnds() {
+    // Automatic log-on connects erin during the start. With the arrears prompt on, the prompt
+    // waits, before the event loop runs, for a user who has gone; without it, no dialog is
+    // open. Either way SIGTERM ends the program within seconds and erin's connection is
+    // closed at the gateway.
+    void sigtermDisconnectsAndEnds_data() {
+        QTest::addColumn<bool>("arrearsPrompt");
+        QTest::newRow("start-up dialog open") << true;
+        QTest::newRow("running") << false;
+    }
+    void sigtermDisconnectsAndEnds() {
+        QFETCH(bool, arrearsPrompt);
         QTemporaryDir folder;
         const std::filesystem::path path = folder.path().toStdString();
-        m_gateway.WriteClientFolder(path, true);
+        m_gateway.WriteClientFolder(path, arrearsPrompt);
         apptest::SaveAccount(path, apptest::Account("erin", "Erin-pass-5", true), true, true);
         WriteUpdater(folder);
         QProcess program;
         Prepare(program, folder, folder.path() + QStringLiteral("/vornclient.socket"));
-        program.start();
-        QVERIFY(program.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(m_gateway.Control("connections erin"), std::string("ok 1"),
-                                  20000);
-        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-        QVERIFY(program.waitForFinished(20000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(m_gateway.Control("connections erin"), std::string("ok 0"));
-    }
-
-    // With no dialog open, the end closes the connection that automatic log-on opened.
-    void sigtermWhileRunningDisconnectsAndEnds() {
-        QTemporaryDir folder;
-        const std::filesystem::path path = folder.path().toStdString();
-        m_gateway.WriteClientFolder(path);
-        apptest::SaveAccount(path, apptest::Account("erin", "Erin-pass-5", true), true, true);
-        WriteUpdater(folder);
-        QProcess program;
-        const QString socket = folder.path() + QStringLiteral("/vornclient.socket");
-        Prepare(program, folder, socket);
         program.start();
         QVERIFY(program.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(m_gateway.Control("connections erin"), std::string("ok 1"),
