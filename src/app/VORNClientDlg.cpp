@@ -273,6 +273,16 @@ void CVORNClientDlg::InitialiseNow() {
 void CVORNClientDlg::Start() {
     m_bStartPending = true;
     show();
+    // A window that is not painted (started minimised, on a desktop that shows nothing
+    // yet) still starts.
+    QTimer::singleShot(kStartPaintWaitMs, this, &CVORNClientDlg::StartPending);
+}
+
+void CVORNClientDlg::StartPending() {
+    if (m_bStartPending) {
+        m_bStartPending = false;
+        Initialise();
+    }
 }
 
 void CVORNClientDlg::StartAnnouncements() {
@@ -577,9 +587,8 @@ void CVORNClientDlg::SetWindowIconId(int id) {
 
 bool CVORNClientDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && watched == this && m_bStartPending) {
-        m_bStartPending = false;
         // Once the paint has reached the screen.
-        QTimer::singleShot(0, this, &CVORNClientDlg::Initialise);
+        QTimer::singleShot(0, this, &CVORNClientDlg::StartPending);
     }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -75,7 +75,9 @@ public:
     // for it and then ends the run.
     void Initialise();
     // The program's start: the window shows, and is initialised once it has first painted,
-    // so that it paints while the start-up's boxes and the automatic log-on run.
+    // so that it paints while the start-up's boxes and the automatic log-on run; without a
+    // paint, after kStartPaintWaitMs.
+    static constexpr int kStartPaintWaitMs = 1000;
     void Start();
 
     // Commands of the buttons, menus, links and tray. Each passes the command gate: it runs
@@ -167,6 +169,7 @@ private:
     void OnBusyChanged(bool busy);
     void ExitNow();
     void EndRun();
+    void StartPending();
     void WatchTrays();
     void OnTrayLost();
     void StartAnnouncements();

@@ -280,6 +280,28 @@ private slots:
         QVERIFY(connect->isEnabled());
     }
 
+    // A window that gets no paint (started minimised) still starts, and only once.
+    void startWithoutAPaintStillInitialises() {
+        struct PaintEater : QObject {
+            const QWidget* window = nullptr;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                return watched == window && event->type() == QEvent::Paint;
+            }
+        } eater;
+        auto test = MakeWindow();
+        app::CVORNClientDlg& window = *test->window;
+        eater.window = &window;
+        // Application filters installed later see events first.
+        qApp->installEventFilter(&eater);
+        QSignalSpy busy(&window.Gate(), &app::CCommandGate::busyChanged);
+        window.Start();
+        QTRY_VERIFY(busy.count() > 0);
+        qApp->removeEventFilter(&eater);
+        window.update();
+        QTest::qWait(2 * app::CVORNClientDlg::kStartPaintWaitMs);
+        QCOMPARE(busy.count(), 2); // one initialisation: busy, then idle
+    }
+
     // The desktop's watch: a StatusNotifierWatcher that comes and goes on the session bus.
     void desktopWatchSeesTheStatusNotifierWatcher() {
         testsupport::CTempFolder folder;
