@@ -1,5 +1,5 @@
 // Prints the wall-clock time (CLOCK_REALTIME, nanoseconds) at which vornclient's main window,
-// made and initialised as the program makes it in the current directory, first paints, then
+// made and started as the program starts it in the current directory, first paints, then
 // ends. bench_plain_window is what it is measured against.
 #include "app/MessageBoxDialogs.h"
 #include "app/VORNClientDlg.h"
@@ -42,8 +42,7 @@ int main(int argc, char* argv[]) {
     options.arpGuard = false;
     options.announcements = false;
     auto window = std::make_unique<app::CVORNClientDlg>(options, messageBox, dialogs);
-    window->Initialise();
     window->installEventFilter(&watch);
-    window->show();
+    window->Start();
     return QApplication::exec();
 }

@@ -113,15 +113,18 @@ bool CAutostart::Fail(std::string why) {
     return false;
 }
 
-QAction* AddAutostartItem(QMenu& menu, const CAutostart& autostart,
+QAction* AddAutostartItem(std::initializer_list<QMenu*> menus, const CAutostart& autostart,
                           platform::CMessageBox& messageBox) {
-    QAction* item = menu.addAction(QStringLiteral("登录时自动启动"));
+    auto* item = new QAction(QStringLiteral("登录时自动启动"), *menus.begin());
     item->setObjectName(QStringLiteral("autostart"));
     item->setCheckable(true);
     item->setChecked(autostart.IsEnabled());
-    // The desktop's own settings may add or remove the entry while the program runs.
-    QObject::connect(&menu, &QMenu::aboutToShow, item,
-                     [item, autostart] { item->setChecked(autostart.IsEnabled()); });
+    for (QMenu* menu : menus) {
+        menu->addAction(item);
+        // The desktop's own settings may add or remove the entry while the program runs.
+        QObject::connect(menu, &QMenu::aboutToShow, item,
+                         [item, autostart] { item->setChecked(autostart.IsEnabled()); });
+    }
     QObject::connect(item, &QAction::triggered, item, [item, autostart, &messageBox](bool on) {
         CAutostart change = autostart;
         if (!change.SetEnabled(on)) {

@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,10 +49,10 @@ private:
 // for a path that an entry cannot hold (control characters, bytes that are not UTF-8).
 std::optional<std::string> DesktopExecValue(std::string_view program);
 
-// Adds the checkable item "登录时自动启动" to menu, switching autostart; a switch that
-// fails is told through messageBox and the item keeps the entry's state. The item shows
-// the entry's state afresh each time the menu opens.
-QAction* AddAutostartItem(QMenu& menu, const CAutostart& autostart,
+// Adds the checkable item "登录时自动启动", one item for every menu given, switching
+// autostart; a switch that fails is told through messageBox and the item keeps the entry's
+// state. The item shows the entry's state afresh each time one of the menus opens.
+QAction* AddAutostartItem(std::initializer_list<QMenu*> menus, const CAutostart& autostart,
                           platform::CMessageBox& messageBox);
 
 } // namespace app

@@ -62,12 +62,7 @@ int CVORNClientApp::Run() {
         &window, &CVORNClientDlg::quitRequested, qApp, [] { QCoreApplication::exit(0); },
         Qt::QueuedConnection);
     sessionEnd.Start();
-    window.Initialise();
-    // A SIGTERM during the start-up's boxes has ended the run before the loop starts.
-    if (window.HasEnded()) {
-        return 0;
-    }
-    window.show();
+    window.Start();
     return QApplication::exec();
 }
 

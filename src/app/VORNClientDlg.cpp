@@ -1,6 +1,7 @@
 #include "app/VORNClientDlg.h"
 
 #include "app/Autostart.h"
+#include "app/DesktopTrayPresence.h"
 #include "app/OffUiThread.h"
 #include "app/Updater.h"
 #include "app/WindowTexts.h"
@@ -70,8 +71,8 @@ CVORNClientDlg::CVORNClientDlg(WindowOptions options, platform::CMessageBox& mes
                                CSecondaryDialogs& dialogs)
     : m_options(std::move(options)), m_messageBox(messageBox), m_dialogs(dialogs),
       m_units(ui::DialogFont({kTemplateWidth, kTemplateHeight}, 1)), m_config(m_options.folder),
-      m_writer(m_config, messageBox),
-      m_tray(m_options.trayClickDelay), m_tools(m_options.folder, messageBox, m_options.openReport),
+      m_writer(m_config, messageBox), m_tray(m_options.trayClickDelay),
+      m_tools(m_options.folder, messageBox, m_options.openReport),
       m_keeper(m_config, messageBox,
                {[this](std::function<void()> command) { RunCommand(std::move(command)); },
                 [this](bool disconnectAll) { return Reconnect(disconnectAll); },
@@ -90,14 +91,14 @@ CVORNClientDlg::CVORNClientDlg(WindowOptions options, platform::CMessageBox& mes
     CreateMenus();
     CreateTrayMenu();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    m_bTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     connect(&m_tray, &CTrayIcon::activated, this, [this] {
         if (!m_bHidden && isVisible()) {
             raise();
             activateWindow();
         }
     });
-    connect(&m_tray, &CTrayIcon::doubleClicked, this, &CVORNClientDlg::OnOpenWindow);
+    connect(&m_tray, &CTrayIcon::restoreRequested, this, &CVORNClientDlg::OnOpenWindow);
+    connect(&m_tray, &CTrayIcon::trayLost, this, &CVORNClientDlg::OnTrayLost);
     // Queued: the probes do not wait for the UI thread.
     connect(this, &CVORNClientDlg::reachStateChanged, this, &CVORNClientDlg::ShowReachState,
             Qt::QueuedConnection);
@@ -172,7 +173,8 @@ void CVORNClientDlg::CreateMenus() {
                    << file->addAction(QStringLiteral("断开所有连接(&A)"), this,
                                       &CVORNClientDlg::OnDisconnectAll);
     file->addAction(QStringLiteral("退出(&E)"), this, &CVORNClientDlg::OnExit);
-    AddToolActions(*menuBar()->addMenu(QStringLiteral("工具(&T)")),
+    m_windowTools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
+    AddToolActions(*m_windowTools,
                    {"报告网络状态(&R)...", "Ping(&P)...", "Tracert(&T)...", "域名解析(&D)..."});
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->addAction(QStringLiteral("关于VORN客户端(&A)..."), this, &CVORNClientDlg::OnAbout);
@@ -204,12 +206,19 @@ void CVORNClientDlg::CreateTrayMenu() {
     menu.addSeparator();
     QMenu* tools = menu.addMenu(QStringLiteral("工具(&T)"));
     AddToolActions(*tools, {"网络状态报告(&R)...", "Ping(&P)...", "Tracert...", "域名解析(&N)..."});
-    tools->addSeparator();
-    AddAutostartItem(*tools, CAutostart::ForUser(), m_messageBox);
-    m_keeper.AddMenuItem(*tools);
+    AddSwitches(*tools);
     menu.addSeparator();
     menu.addAction(QStringLiteral("帮助(&H)"), this, &CVORNClientDlg::OnAbout);
-    m_tray.Icon().setToolTip(ResText(resources::IDS_TRAY_TIP));
+    m_tray.SetToolTip(ResText(resources::IDS_TRAY_TIP));
+}
+
+// Without a tray the switches would be out of reach; the same items serve both menus.
+void CVORNClientDlg::AddSwitches(QMenu& trayTools) {
+    trayTools.addSeparator();
+    m_windowTools->addSeparator();
+    AddAutostartItem({&trayTools, m_windowTools}, CAutostart::ForUser(), m_messageBox);
+    m_keeper.AddMenuItem(trayTools);
+    m_windowTools->addAction(m_keeper.MenuItem());
 }
 
 void CVORNClientDlg::Initialise() {
@@ -244,25 +253,62 @@ void CVORNClientDlg::InitialiseNow() {
     StartHeartbeat();
     m_keeper.Load();
     UpdateTrayIcon();
-    if (m_bTrayAvailable) {
-        m_tray.Icon().show();
-    }
+    WatchTrays();
+    m_tray.SetWanted(true);
     if (!m_panel->ReloadUserList()) {
         m_messageBox.Inform("Error:Load user information list");
     }
     m_panel->PreselectDefaultAccount();
     StartArpGuard();
+    // Ordinary commands, after this one: the window stays responsive meanwhile.
     if (m_config.GetAutoLogon()) {
         m_panel->CheckAutoLogon();
-        m_flow->DoConnect(true);
+        RunCommand([this] { m_flow->DoConnect(true); });
     }
-    if (m_options.announcements && !m_bEnded) {
-        m_popup =
-            std::make_unique<ui::CVORNNotificationBox>(m_client->GetServer().host, m_messageBox);
-        m_notification =
-            std::make_unique<announce::CVORNNotification>(m_client->GetServer(), *m_popup);
-        m_notification->Start();
+    if (m_options.announcements) {
+        RunCommand([this] { StartAnnouncements(); });
     }
+}
+
+void CVORNClientDlg::Start() {
+    m_bStartPending = true;
+    show();
+    // A window that is not painted (started minimised, on a desktop that shows nothing
+    // yet) still starts.
+    QTimer::singleShot(kStartPaintWaitMs, this, &CVORNClientDlg::StartPending);
+}
+
+void CVORNClientDlg::StartPending() {
+    if (m_bStartPending) {
+        m_bStartPending = false;
+        Initialise();
+    }
+}
+
+void CVORNClientDlg::StartAnnouncements() {
+    m_popup = std::make_unique<ui::CVORNNotificationBox>(m_client->GetServer().host, m_messageBox);
+    m_notification = std::make_unique<announce::CVORNNotification>(m_client->GetServer(), *m_popup);
+    m_notification->Start();
+}
+
+void CVORNClientDlg::WatchTrays() {
+    CTrayPresence* presence = m_options.trayPresence;
+    if (presence == nullptr) {
+        m_desktopTrays = std::make_unique<CDesktopTrayPresence>();
+        presence = m_desktopTrays.get();
+    }
+    m_tray.Watch(*presence);
+}
+
+// A window hidden to a tray that has gone could not be brought back.
+void CVORNClientDlg::OnTrayLost() {
+    if (m_bHidden) {
+        RestoreWindow();
+    }
+}
+
+bool CVORNClientDlg::UsesTray() {
+    return m_bConfigOpen && m_tray.TrayThere();
 }
 
 void CVORNClientDlg::StartHeartbeat() {
@@ -418,7 +464,7 @@ void CVORNClientDlg::ExitNow() {
 
 // The run is over: nothing more is accepted and the program quits.
 void CVORNClientDlg::EndRun() {
-    m_tray.Icon().hide();
+    m_tray.SetWanted(false);
     m_gate.Close();
     m_bEnded = true;
     emit quitRequested();
@@ -531,7 +577,7 @@ bool CVORNClientDlg::GuardHoldsEntry() const {
 
 void CVORNClientDlg::UpdateTrayIcon() {
     m_nTrayIcon = heartbeat::ChooseTrayIcon(m_nReachState, GuardHoldsEntry());
-    m_tray.Icon().setIcon(ui::ResourceIcon(m_nTrayIcon));
+    m_tray.SetIcon(ui::ResourceIcon(m_nTrayIcon));
 }
 
 void CVORNClientDlg::SetWindowIconId(int id) {
@@ -540,6 +586,10 @@ void CVORNClientDlg::SetWindowIconId(int id) {
 }
 
 bool CVORNClientDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == this && m_bStartPending) {
+        // Once the paint has reached the screen.
+        QTimer::singleShot(0, this, &CVORNClientDlg::StartPending);
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const auto* widget = qobject_cast<QWidget*>(watched);
@@ -555,7 +605,7 @@ bool CVORNClientDlg::eventFilter(QObject* watched, QEvent* event) {
 void CVORNClientDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
     RunCommand([this] {
-        if (m_bTrayAvailable) {
+        if (UsesTray()) {
             HideToTray();
         } else {
             ExitNow();
@@ -565,8 +615,8 @@ void CVORNClientDlg::closeEvent(QCloseEvent* event) {
 
 void CVORNClientDlg::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && m_bTrayAvailable &&
-        (windowState() & Qt::WindowMinimized) != 0) {
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) != 0 &&
+        UsesTray()) {
         // Hidden once the minimise has finished, as the system menu's minimise did.
         QTimer::singleShot(0, this, &CVORNClientDlg::HideToTray);
     }
@@ -574,7 +624,7 @@ void CVORNClientDlg::changeEvent(QEvent* event) {
 
 void CVORNClientDlg::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        if (m_bTrayAvailable) {
+        if (UsesTray()) {
             HideToTray();
         } else {
             showMinimized();

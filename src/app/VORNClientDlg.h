@@ -11,6 +11,7 @@
 #include "app/StatusList.h"
 #include "app/ToolCommands.h"
 #include "app/TrayIcon.h"
+#include "app/TrayPresence.h"
 #include "arpguard/BindMAC.h"
 #include "config/VORNXMLSecureConfig.h"
 #include "gateway/QELOpenSSLVORNClient.h"
@@ -52,6 +53,8 @@ struct WindowOptions {
     platform::CNetworkTables* networkTables = nullptr;
     std::int32_t probeInterval = heartbeat::kHBSInterval; // ms, of both heartbeat probes
     bool announcements = true;                            // start the announcement feed
+    // The tray hosts; null: the desktop's, watched from the initialisation on.
+    CTrayPresence* trayPresence = nullptr;
 };
 
 // The main window and session controller: it owns the configuration store and the gateway
@@ -66,10 +69,16 @@ public:
                    CSecondaryDialogs& dialogs);
     ~CVORNClientDlg() override;
 
-    // The initialisation before the window is first shown: the store, the tray, the saved
-    // accounts with the default one, and the automatic log-on. It runs as a command, so a
-    // session end that comes during its boxes waits for it and then ends the run.
+    // The initialisation: the store, the tray, the saved accounts with the default one, the
+    // probes, the guard, then the automatic log-on and the announcements as commands of
+    // their own. It runs as a command, so a session end that comes during its boxes waits
+    // for it and then ends the run.
     void Initialise();
+    // The program's start: the window shows, and is initialised once it has first painted,
+    // so that it paints while the start-up's boxes and the automatic log-on run; without a
+    // paint, after kStartPaintWaitMs.
+    static constexpr int kStartPaintWaitMs = 1000;
+    void Start();
 
     // Commands of the buttons, menus, links and tray. Each passes the command gate: it runs
     // now, or, while another command runs, right after it; the gateway commands are
@@ -102,8 +111,9 @@ public:
     bool IsBusy() const { return m_gate.IsBusy(); }
     CCommandGate& Gate() { return m_gate; }
 
-    // Whether close and minimise go to the tray: only where the desktop has one.
-    bool UsesTray() const { return m_bTrayAvailable; }
+    // Whether close, minimise and Escape go to the tray: only where the settings were read
+    // (there is no tray icon otherwise) and the desktop has a tray now.
+    bool UsesTray();
 
     CStatusList& StatusList() { return *m_listStatus; }
     CAccountPanel& Panel() { return *m_panel; }
@@ -143,6 +153,8 @@ private:
     void CreateControls(QWidget& clientArea);
     void CreateMenus();
     void CreateTrayMenu();
+    // The tray menu's two switches, in the window's tools menu as well.
+    void AddSwitches(QMenu& trayTools);
     void AddToolActions(QMenu& menu, const std::array<const char*, 4>& texts);
     QPushButton* AddButton(QWidget& clientArea, std::string_view text, int id, QRect rect,
                            void (CVORNClientDlg::*command)());
@@ -157,6 +169,10 @@ private:
     void OnBusyChanged(bool busy);
     void ExitNow();
     void EndRun();
+    void StartPending();
+    void WatchTrays();
+    void OnTrayLost();
+    void StartAnnouncements();
     void StartHeartbeat();
     void ShowReachState();
     // One reconnect that the keeper asks for, run as a command.
@@ -178,7 +194,9 @@ private:
     CSettingsWriter m_writer;
     std::unique_ptr<gateway::CQELOpenSSLVORNClient> m_client;
     std::stop_source m_exchangeStop; // ends the running exchange when the session ends
+    std::unique_ptr<CTrayPresence> m_desktopTrays; // when the options name none
     CTrayIcon m_tray;
+    QMenu* m_windowTools = nullptr;
     CStatusList* m_listStatus = nullptr;
     CAccountPanel* m_panel = nullptr;
     std::unique_ptr<CConnectFlow> m_flow;
@@ -200,7 +218,7 @@ private:
     int m_nTrayIcon = 0;
     int m_nWindowIcon = 0;
     bool m_bConfigOpen = false;
-    bool m_bTrayAvailable = false;
+    bool m_bStartPending = false; // Start waits for the first paint
     bool m_bHidden = false;
     bool m_bEnded = false;
 };

@@ -763,15 +763,13 @@ private slots:
         QVERIFY(trayTools != nullptr);
         for (QMenu* menu : {toolsMenu, trayTools}) {
             QList<QAction*> commands = menu->actions();
-            if (menu == trayTools) {
-                // The tray's submenu ends with the switches for starting at log-in and for
-                // reconnecting after a drop.
-                QCOMPARE(commands.size(), 7);
-                QVERIFY(commands.at(4)->isSeparator());
-                QCOMPARE(commands.at(5)->objectName(), QStringLiteral("autostart"));
-                QCOMPARE(commands.at(6)->objectName(), QStringLiteral("reconnectItem"));
-                commands.resize(4);
-            }
+            // Both end with the switches for starting at log-in and for reconnecting after a
+            // drop.
+            QCOMPARE(commands.size(), 7);
+            QVERIFY(commands.at(4)->isSeparator());
+            QCOMPARE(commands.at(5)->objectName(), QStringLiteral("autostart"));
+            QCOMPARE(commands.at(6)->objectName(), QStringLiteral("reconnectItem"));
+            commands.resize(4);
             QCOMPARE(commands.size(), 4);
             for (QAction* action : commands) {
                 QVERIFY2(action->isEnabled(), qPrintable(action->text()));
