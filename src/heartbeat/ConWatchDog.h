@@ -3,13 +3,16 @@
 #include "heartbeat/HBHandler.h"
 #include "heartbeat/HBSRecord.h"
 #include "platform/HostLookup.h"
+#include "platform/OutgoingInterface.h"
 #include "platform/Pause.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string_view>
+#include <utility>
 
 namespace heartbeat {
 
@@ -43,6 +46,11 @@ public:
     bool RegisterHBS(std::string_view name, std::string_view host, std::int32_t port,
                      std::int32_t interval, CHBHandler* handler, std::int32_t index);
 
+    // Sends the probes of the next Start through outgoing; none for the system's choice.
+    void SetOutgoing(std::optional<platform::OutgoingInterface> outgoing) {
+        m_outgoing = std::move(outgoing);
+    }
+
     // Starts a probe for every registered server that has none running, in table order.
     // False when a thread could not be started; the others are started all the same.
     bool Start();
@@ -61,6 +69,7 @@ private:
 
     platform::CHostLookup& m_lookup;
     platform::CPause& m_pause;
+    std::optional<platform::OutgoingInterface> m_outgoing;
     std::array<HBSRecord, kMaxServers> m_servers;
     std::size_t m_nCount = 0;
     bool m_bRunning = false;

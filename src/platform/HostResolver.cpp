@@ -71,11 +71,17 @@ public:
     CChannel(const CChannel&) = delete;
     CChannel& operator=(const CChannel&) = delete;
 
-    int Open(const std::vector<std::string>& nameServers) {
+    int Open(const std::vector<std::string>& nameServers,
+             const std::optional<OutgoingInterface>& outgoing) {
         ares_options options{};
         if (const int status = ares_init_options(&m_channel, &options, 0); status != ARES_SUCCESS) {
             m_channel = nullptr;
             return status;
+        }
+        if (outgoing) {
+            // c-ares tries the device and, without the right to, goes on with the address.
+            ares_set_local_dev(m_channel, outgoing->name.c_str());
+            ares_set_local_ip4(m_channel, ntohl(outgoing->address));
         }
         std::string servers;
         for (const std::string& server : nameServers) {
@@ -153,8 +159,9 @@ bool IsNumericAddress(const std::string& host) {
            inet_pton(AF_INET6, host.c_str(), address.data()) == 1;
 }
 
-CHostResolver::CHostResolver(std::vector<std::string> nameServers)
-    : m_nameServers(std::move(nameServers)) {}
+CHostResolver::CHostResolver(std::vector<std::string> nameServers,
+                             std::optional<OutgoingInterface> outgoing)
+    : m_nameServers(std::move(nameServers)), m_outgoing(std::move(outgoing)) {}
 
 CHostResolver::Result CHostResolver::Resolve(const std::string& host,
                                              std::chrono::milliseconds timeout,
@@ -171,14 +178,14 @@ CHostResolver::Result CHostResolver::Resolve(const std::string& host,
     CChannel channel;
     int status = InitialiseLibrary();
     if (status == ARES_SUCCESS) {
-        status = channel.Open(m_nameServers);
+        status = channel.Open(m_nameServers, m_outgoing);
     }
     if (status != ARES_SUCCESS) {
         error = ares_strerror(status);
         return Result::Failed;
     }
     ares_addrinfo_hints hints{};
-    hints.ai_family = AF_UNSPEC;
+    hints.ai_family = m_outgoing ? AF_INET : AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     ares_getaddrinfo(channel.Get(), host.c_str(), nullptr, &hints, CollectAddresses, &lookup);
     while (!lookup.done) {
