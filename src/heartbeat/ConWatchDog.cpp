@@ -55,8 +55,13 @@ Outcome RunCycle(HBSRecord& record, platform::CHostLookup& lookup, platform::CPa
                  const platform::CStopWaker& waker, const platform::OutgoingInterface* outgoing) {
     const std::chrono::milliseconds interval(record.interval);
     if (!record.socket.Open(outgoing)) {
-        // Tried again next cycle; a cycle without a socket still takes the interval.
-        return pause.Wait(interval, waker) ? Outcome::NoCallback : Outcome::Stopped;
+        // Tried again next cycle; a cycle without a socket still takes the interval. A
+        // socket that cannot be tied to its interface (gone, or without its address) means
+        // that the server is out of reach: a missing answer.
+        if (!pause.Wait(interval, waker)) {
+            return Outcome::Stopped;
+        }
+        return outgoing != nullptr ? Outcome::NoReply : Outcome::NoCallback;
     }
     if (!destination && !Resolve(record, lookup, destination, waker)) {
         return Outcome::Stopped;

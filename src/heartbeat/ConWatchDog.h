@@ -22,8 +22,10 @@ namespace heartbeat {
 // came (from any sender), OnHBNoReply otherwise; a cycle whose wait fails, or that has no
 // socket, makes none. When the wait ends, every datagram waiting is taken and the cycle is a
 // reply when any of them is 'A', so that duplicated answers, floods and junk count for
-// their own cycle only and never for later ones. A host that cannot be resolved is looked up again
-// each cycle; until it resolves, nothing is sent and each cycle ends in OnHBNoReply.
+// their own cycle only and never for later ones. A cycle whose socket cannot be tied to the
+// interface of SetOutgoing (it went away, or lost its address) ends in OnHBNoReply. A host that
+// cannot be resolved is looked up again each cycle; until it resolves, nothing is sent and each
+// cycle ends in OnHBNoReply.
 //
 // RegisterHBS, Start and Stop are called from one thread, never from a callback.
 class CConWatchDog {

@@ -78,22 +78,45 @@ public:
             m_channel = nullptr;
             return status;
         }
-        if (outgoing) {
-            // c-ares tries the device and, without the right to, goes on with the address.
-            ares_set_local_dev(m_channel, outgoing->name.c_str());
-            ares_set_local_ip4(m_channel, ntohl(outgoing->address));
-        }
         std::string servers;
         for (const std::string& server : nameServers) {
             servers += (servers.empty() ? "" : ",") + server;
         }
-        return servers.empty() ? ARES_SUCCESS
-                               : ares_set_servers_ports_csv(m_channel, servers.c_str());
+        const int status =
+            servers.empty() ? ARES_SUCCESS : ares_set_servers_ports_csv(m_channel, servers.c_str());
+        // A name server on this machine (a router's dnsmasq, systemd-resolved's stub) is
+        // reached over loopback only, and chooses its own way out.
+        if (status == ARES_SUCCESS && outgoing && !AsksLoopback()) {
+            // c-ares tries the device and, without the right to, goes on with the address.
+            ares_set_local_dev(m_channel, outgoing->name.c_str());
+            ares_set_local_ip4(m_channel, ntohl(outgoing->address));
+        }
+        return status;
     }
 
     ares_channel Get() const { return m_channel; }
 
 private:
+    // Whether any name server of the channel is a loopback address.
+    bool AsksLoopback() const {
+        ares_addr_port_node* servers = nullptr;
+        if (ares_get_servers_ports(m_channel, &servers) != ARES_SUCCESS) {
+            return false;
+        }
+        bool loopback = false;
+        for (const ares_addr_port_node* server = servers; server != nullptr;
+             server = server->next) {
+            loopback =
+                loopback ||
+                (server->family == AF_INET &&
+                 (ntohl(server->addr.addr4.s_addr) >> 24U) == IN_LOOPBACKNET) ||
+                (server->family == AF_INET6 &&
+                 IN6_IS_ADDR_LOOPBACK(reinterpret_cast<const in6_addr*>(&server->addr.addr6)));
+        }
+        ares_free_data(servers);
+        return loopback;
+    }
+
     ares_channel m_channel = nullptr;
 };
 
