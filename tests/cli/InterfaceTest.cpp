@@ -14,6 +14,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,8 +34,10 @@ constexpr const char* kGateway = "192.0.2.1";
 // One uplink of the client: a veth pair to a namespace of its own, and the client's
 // address on it.
 struct Uplink {
+    int index = 0; // 1 for A, 2 for B
     std::unique_ptr<CNetworkNamespace> names;
     std::string clientInterface;
+    std::string peerInterface;
     std::string clientAddress;
     std::unique_ptr<testsupport::CBackgroundRun> gatewayd;
 };
@@ -86,26 +89,34 @@ protected:
 
     static void AddUplink(Uplink& uplink, const std::string& name, const std::string& account,
                           bool heartbeat, const gatewayd::Credentials& credentials) {
-        const int index = name == "a" ? 1 : 2;
-        const std::string subnet = "10.9." + std::to_string(index) + ".";
+        uplink.index = name == "a" ? 1 : 2;
         uplink.names = std::make_unique<CNetworkNamespace>("uplink-" + name);
         uplink.clientInterface = CNetworkNamespace::UniqueInterfaceName("up" + name);
-        uplink.clientAddress = subnet + "2";
-        const std::string peer = CNetworkNamespace::UniqueInterfaceName("gw" + name);
-        const CNetworkNamespace& far = *uplink.names;
-        ASSERT_TRUE(s_client->Ip({"link", "add", uplink.clientInterface, "type", "veth", "peer",
-                                  "name", peer, "netns", far.Name()}));
-        ASSERT_TRUE(s_client->Ip(
-            {"addr", "add", uplink.clientAddress + "/24", "dev", uplink.clientInterface}));
-        ASSERT_TRUE(s_client->Ip({"link", "set", uplink.clientInterface, "up"}));
-        ASSERT_TRUE(far.Ip({"addr", "add", subnet + "1/24", "dev", peer}));
-        ASSERT_TRUE(far.Ip({"link", "set", peer, "up"}));
-        ASSERT_TRUE(far.Ip({"link", "set", "lo", "up"}));
-        ASSERT_TRUE(far.Ip({"addr", "add", std::string(kGateway) + "/32", "dev", "lo"}));
-        ASSERT_TRUE(
-            s_client->Ip({"route", "add", std::string(kGateway) + "/32", "via", subnet + "1", "dev",
-                          uplink.clientInterface, "metric", std::to_string(index * 10)}));
+        uplink.peerInterface = CNetworkNamespace::UniqueInterfaceName("gw" + name);
+        uplink.clientAddress = Subnet(uplink) + "2";
+        ASSERT_TRUE(uplink.names->Ip({"link", "set", "lo", "up"}));
+        ASSERT_TRUE(uplink.names->Ip({"addr", "add", std::string(kGateway) + "/32", "dev", "lo"}));
+        ASSERT_TRUE(Link(uplink));
         StartGatewayd(uplink, name, account, heartbeat, credentials);
+    }
+
+    static std::string Subnet(const Uplink& uplink) {
+        return "10.9." + std::to_string(uplink.index) + ".";
+    }
+
+    // The veth pair of the uplink with its addresses, and the client's route through it.
+    static bool Link(const Uplink& uplink) {
+        const CNetworkNamespace& far = *uplink.names;
+        return s_client->Ip({"link", "add", uplink.clientInterface, "type", "veth", "peer", "name",
+                             uplink.peerInterface, "netns", far.Name()}) &&
+               s_client->Ip(
+                   {"addr", "add", uplink.clientAddress + "/24", "dev", uplink.clientInterface}) &&
+               s_client->Ip({"link", "set", uplink.clientInterface, "up"}) &&
+               far.Ip({"addr", "add", Subnet(uplink) + "1/24", "dev", uplink.peerInterface}) &&
+               far.Ip({"link", "set", uplink.peerInterface, "up"}) &&
+               s_client->Ip({"route", "add", std::string(kGateway) + "/32", "via",
+                             Subnet(uplink) + "1", "dev", uplink.clientInterface, "metric",
+                             std::to_string(uplink.index * 10)});
     }
 
     static void StartGatewayd(Uplink& uplink, const std::string& name, const std::string& account,
@@ -226,6 +237,41 @@ TEST_F(TwoUplinks, HeartbeatProbesGoOutThroughTheInterfaceNamed) {
     const std::string out = watch.WaitForOutputHolding("\"domestic\"");
     EXPECT_EQ(watch.Stop(SIGTERM), 0) << watch.Err();
     EXPECT_NE(out.find("\"level\":\"domestic\""), std::string::npos) << out << watch.Err();
+}
+
+// B goes away while keep runs through it: the probes miss, the reconnects fail saying why,
+// and once B is back the connection is made again through it.
+TEST_F(TwoUplinks, KeepReconnectsThroughTheInterfaceOnceItIsBack) {
+    testsupport::CBackgroundRun keep(kIp,
+                                     Inside({"--interface", B().clientInterface, "keep", "-u",
+                                             "bob", "-p", "Pass-1234", "--json"}),
+                                     s_folder->Path(), "keep");
+    keep.WaitForOutputHolding("\"domestic\"");
+    ASSERT_TRUE(s_client->Ip({"link", "del", B().clientInterface}));
+    keep.WaitForOutputHolding("\"failed\"");
+    ASSERT_TRUE(Link(B()));
+    keep.WaitForOutputHolding("\"ok\"", 2);
+    EXPECT_EQ(keep.Stop(SIGTERM), 0) << keep.Err();
+
+    std::vector<json> reconnects;
+    std::istringstream lines(keep.Out());
+    for (std::string line; std::getline(lines, line);) {
+        json event;
+        ASSERT_NO_THROW(event = json::parse(line)) << line;
+        if (event["kind"] == "reconnect") {
+            reconnects.push_back(event);
+        }
+    }
+    ASSERT_GE(reconnects.size(), 2U) << keep.Out();
+    EXPECT_EQ(reconnects.front()["result"], "failed");
+    EXPECT_NE(reconnects.front()["message"].get<std::string>().find(
+                  "cannot use the network interface \"" + B().clientInterface + "\""),
+              std::string::npos)
+        << reconnects.front();
+    EXPECT_EQ(reconnects.back()["result"], "ok");
+    EXPECT_NE(reconnects.back()["message"].get<std::string>().find(B().clientAddress),
+              std::string::npos)
+        << reconnects.back();
 }
 
 TEST_F(TwoUplinks, AMissingInterfaceOrOneWithoutIpv4IsRefused) {
