@@ -163,23 +163,28 @@ protected:
         return std::filesystem::exists(file);
     }
 
-    static std::vector<std::string> Inside(const std::vector<std::string>& arguments) {
+    // The arguments that run vornctl in the client namespace, in the working directory
+    // workdir of the suite's folder.
+    static std::vector<std::string> Inside(const std::vector<std::string>& arguments,
+                                           const std::string& workdir = "client") {
         std::vector<std::string> full = {"netns",          "exec",
                                          s_client->Name(), VORNCTL_PATH,
-                                         "--workdir",      (s_folder->Path() / "client").string()};
+                                         "--workdir",      (s_folder->Path() / workdir).string()};
         full.insert(full.end(), arguments.begin(), arguments.end());
         return full;
     }
 
     // vornctl in the client namespace.
-    static ProgramRun Vornctl(const std::vector<std::string>& arguments) {
-        return testsupport::RunProgram(kIp, Inside(arguments), "", s_folder->Path());
+    static ProgramRun Vornctl(const std::vector<std::string>& arguments,
+                              const std::string& workdir = "client") {
+        return testsupport::RunProgram(kIp, Inside(arguments, workdir), "", s_folder->Path());
     }
 
-    static ProgramRun Connect(const std::vector<std::string>& options, const std::string& user) {
+    static ProgramRun Connect(const std::vector<std::string>& options, const std::string& user,
+                              const std::string& workdir = "client") {
         std::vector<std::string> arguments = options;
         arguments.insert(arguments.end(), {"connect", "-u", user, "-p", "Pass-1234", "--json"});
-        return Vornctl(arguments);
+        return Vornctl(arguments, workdir);
     }
 
     static const Uplink& A() { return s_uplinks[0]; }
@@ -209,10 +214,15 @@ TEST_F(TwoUplinks, ConnectReachesTheGatewayBehindTheInterfaceNamedAndNeverTheOth
 }
 
 TEST_F(TwoUplinks, TheOptionWinsOverTheSettingsInterface) {
-    s_folder->Write("client/config.xml", Settings("Interface=\"" + B().clientInterface + "\""));
-    const ProgramRun fromSettings = Connect({}, "bob");
-    const ProgramRun fromOption = Connect({"--interface", A().clientInterface}, "alice");
-    s_folder->Write("client/config.xml", Settings(""));
+    // A folder of its own: the settings are sealed on first use.
+    std::filesystem::create_directories(s_folder->Path() / "through-b");
+    std::filesystem::copy_file(s_folder->Path() / "client" / "ca.cer",
+                               s_folder->Path() / "through-b" / "ca.cer",
+                               std::filesystem::copy_options::overwrite_existing);
+    s_folder->Write("through-b/config.xml", Settings("Interface=\"" + B().clientInterface + "\""));
+    const ProgramRun fromSettings = Connect({}, "bob", "through-b");
+    const ProgramRun fromOption =
+        Connect({"--interface", A().clientInterface}, "alice", "through-b");
     ASSERT_EQ(fromSettings.exitCode, 0) << fromSettings.err;
     EXPECT_EQ(json::parse(fromSettings.out)["address"], B().clientAddress);
     ASSERT_EQ(fromOption.exitCode, 0) << fromOption.err;
