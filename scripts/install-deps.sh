@@ -13,7 +13,7 @@ packages=(
     libcurl4-openssl-dev
     libc-ares-dev
     libsystemd-dev dbus-daemon
-    libgtest-dev libgmock-dev
+    libgtest-dev libgmock-dev nlohmann-json3-dev
     curl
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
     libxcb1-dev xvfb

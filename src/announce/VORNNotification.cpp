@@ -11,9 +11,10 @@ namespace announce {
 CVORNNotification::CVORNNotification(gateway::GatewayServer server, CNotificationPopup& popup,
                                      std::chrono::milliseconds period,
                                      std::chrono::milliseconds timeout,
-                                     std::vector<std::string> nameServers)
+                                     std::vector<std::string> nameServers,
+                                     std::optional<platform::OutgoingInterface> outgoing)
     : m_server(std::move(server)), m_popup(popup), m_period(period), m_timeout(timeout),
-      m_nameServers(std::move(nameServers)) {}
+      m_nameServers(std::move(nameServers)), m_outgoing(std::move(outgoing)) {}
 
 CVORNNotification::~CVORNNotification() {
     // A derived class is gone by now; its thread must end all the same.
@@ -82,7 +83,7 @@ bool CVORNNotification::Download() {
     platform::HttpResponse response;
     if (!platform::HttpGet(m_server.host, m_server.httpPort, std::string(kDocumentPath),
                            kMaxDocumentBytes, response, m_lastError,
-                           {m_timeout, m_stop.get_token(), m_nameServers})) {
+                           {m_timeout, m_stop.get_token(), m_nameServers, m_outgoing})) {
         return false;
     }
     m_buffer = std::move(response.body);

@@ -3,11 +3,13 @@
 #include "announce/NotificationPopup.h"
 #include "announce/VORNNotificationMessage.h"
 #include "gateway/GatewayServer.h"
+#include "platform/OutgoingInterface.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -29,11 +31,13 @@ public:
 
     // The document comes from server's host on its HTTP port. popup must outlive the feed.
     // period is the wait between fetches and timeout bounds one download. nameServers
-    // ("address:port") are asked for the host instead of the system's when given.
+    // ("address:port") are asked for the host instead of the system's when given; the
+    // downloads go out through outgoing when given.
     CVORNNotification(gateway::GatewayServer server, CNotificationPopup& popup,
                       std::chrono::milliseconds period = kPeriod,
                       std::chrono::milliseconds timeout = kDownloadTimeout,
-                      std::vector<std::string> nameServers = {});
+                      std::vector<std::string> nameServers = {},
+                      std::optional<platform::OutgoingInterface> outgoing = {});
     // Stops the feed.
     virtual ~CVORNNotification();
     CVORNNotification(const CVORNNotification&) = delete;
@@ -82,6 +86,7 @@ private:
     const std::chrono::milliseconds m_period;
     const std::chrono::milliseconds m_timeout;
     const std::vector<std::string> m_nameServers;
+    const std::optional<platform::OutgoingInterface> m_outgoing;
 
     // Used by the feed's thread only, or by a caller while it does not run.
     CVORNNotificationMessage m_messages; // at most ten

@@ -12,16 +12,22 @@ constexpr std::chrono::seconds kListTimeout{15};
 
 } // namespace
 
-CRemoteIPMACCache::CRemoteIPMACCache(std::string host, std::uint16_t port, std::uint32_t sentinel)
-    : m_strHost(std::move(host)), m_nPort(port), m_nSentinel(sentinel) {}
+CRemoteIPMACCache::CRemoteIPMACCache(std::string host, std::uint16_t port, std::uint32_t sentinel,
+                                     std::optional<platform::OutgoingInterface> outgoing)
+    : m_strHost(std::move(host)), m_nPort(port), m_nSentinel(sentinel),
+      m_outgoing(std::move(outgoing)) {}
 
 int CRemoteIPMACCache::DownloadList(std::string& body, bool& whole, const std::stop_token& stop) {
     body.clear();
     whole = false;
     platform::HttpResponse response;
     std::string error;
+    platform::HttpGetOptions options;
+    options.timeout = kListTimeout;
+    options.stop = stop;
+    options.outgoing = m_outgoing;
     if (!platform::HttpGet(m_strHost, m_nPort, kListPath, kMaxListBytes, response, error,
-                           kListTimeout, stop)) {
+                           options)) {
         m_strLastError = "the list could not be downloaded: " + error;
         return -1;
     }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "arpguard/IPMACCache.h"
+#include "platform/OutgoingInterface.h"
 
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -27,9 +29,9 @@ inline constexpr unsigned char kListScramble = 0xD6;
 class CRemoteIPMACCache : public CIPMACCache {
 public:
     // host and port: the gateway server's plain-HTTP site. sentinel: the address the list
-    // must hold a pair for.
-    CRemoteIPMACCache(std::string host, std::uint16_t port,
-                      std::uint32_t sentinel = kIPMACSentinel);
+    // must hold a pair for. The download goes out through outgoing when it is given.
+    CRemoteIPMACCache(std::string host, std::uint16_t port, std::uint32_t sentinel = kIPMACSentinel,
+                      std::optional<platform::OutgoingInterface> outgoing = {});
 
     // Replaces the pairs with those of the list and answers 0 when the list came whole, is
     // a well-formed IP-MAC document and holds a pair for the sentinel. Otherwise -1, with
@@ -55,6 +57,7 @@ private:
     std::string m_strHost;
     std::uint16_t m_nPort;
     std::uint32_t m_nSentinel;
+    std::optional<platform::OutgoingInterface> m_outgoing;
     std::string m_strLastError;
 };
 

@@ -7,13 +7,23 @@
 namespace cli {
 
 CLI::App* CAccountsCommand::Register(CLI::App& parent) {
-    return parent.add_subcommand("accounts", "List the saved accounts and the switches.");
+    CLI::App* command =
+        parent.add_subcommand("accounts", "List the saved accounts and the switches.");
+    command->add_flag("--json", m_json, "print them as one JSON object");
+    return command;
 }
 
 int CAccountsCommand::Run(CCommandContext& context) {
     CSavedAccounts& saved = context.Saved();
-    if (!saved.IsOpen() || !saved.PrintList(context.Out())) {
+    if (!saved.IsOpen()) {
         return context.Fail(kExitSettingsFailed, saved.Error());
+    }
+    CJsonObject json;
+    if (m_json ? !saved.ListJson(json) : !saved.PrintList(context.Out())) {
+        return context.Fail(kExitSettingsFailed, saved.Error());
+    }
+    if (m_json) {
+        context.PrintJson(json);
     }
     return 0;
 }

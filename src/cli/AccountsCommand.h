@@ -9,6 +9,9 @@ class CAccountsCommand : public CSubcommand {
 public:
     CLI::App* Register(CLI::App& parent) override;
     int Run(CCommandContext& context) override;
+
+private:
+    bool m_json = false;
 };
 
 } // namespace cli

@@ -21,20 +21,38 @@ public:
 } // namespace
 
 CLI::App* CAnnouncementsCommand::Register(CLI::App& parent) {
-    return parent.add_subcommand("announcements",
-                                 "Fetch the operator's announcements once and list them.");
+    CLI::App* command = parent.add_subcommand(
+        "announcements", "Fetch the operator's announcements once and list them.");
+    command->add_flag("--json", m_json, "list them as one JSON object");
+    return command;
 }
 
 int CAnnouncementsCommand::Run(CCommandContext& context) {
+    if (const int status = context.ChooseOutgoing(); status != 0) {
+        return status;
+    }
     CNoPopup popup;
-    announce::CVORNNotification feed(context.ChooseServer(), popup);
+    announce::CVORNNotification feed(
+        context.ChooseServer(), popup, announce::CVORNNotification::kPeriod,
+        announce::CVORNNotification::kDownloadTimeout, {}, context.Outgoing());
     const announce::CVORNNotificationMessage* parsed = feed.Fetch();
     if (parsed == nullptr) {
         return context.Fail(kExitDownloadFailed,
                             "cannot download the announcements: " + feed.LastError());
     }
+    std::vector<CJsonObject> listed;
     for (const announce::CVORNNotificationMessage& record : parsed->Records()) {
-        context.PrintGbk(Visible(record.Title()) + '\t' + Visible(record.Url()));
+        if (m_json) {
+            listed.emplace_back()
+                .Gbk("title", record.Title())
+                .Gbk("url", record.Url())
+                .Gbk("body", record.Body());
+        } else {
+            context.PrintGbk(Visible(record.Title()) + '\t' + Visible(record.Url()));
+        }
+    }
+    if (m_json) {
+        context.PrintJson(CJsonObject().Array("announcements", listed));
     }
     return 0;
 }

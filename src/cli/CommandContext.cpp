@@ -56,6 +56,17 @@ gateway::GatewayServer CCommandContext::ChooseServer() {
     return server;
 }
 
+int CCommandContext::ChooseOutgoing() {
+    const std::optional<std::string> name =
+        m_global.interfaceName ? m_global.interfaceName : Saved().ServerSettings().interfaceName;
+    if (!name) {
+        return 0;
+    }
+    std::string error;
+    m_outgoing = platform::FindOutgoingInterface(*name, error);
+    return m_outgoing ? 0 : Fail(kExitNoInterface, error);
+}
+
 bool CCommandContext::ToGbk(const std::string& what, const std::string& utf8, std::size_t maxLength,
                             std::string& gbk, Typed typed) const {
     platform::ConvertedText converted = platform::Utf8ToGbk(utf8);
@@ -85,6 +96,11 @@ void CCommandContext::PrintRows(const std::vector<gateway::StatusRow>& rows) con
     for (const gateway::StatusRow& row : rows) {
         PrintGbk(row.label + "\t" + Visible(row.value));
     }
+}
+
+void CCommandContext::PrintJson(const CJsonObject& json) const {
+    std::fprintf(m_out, "%s\n", json.Str().c_str());
+    std::fflush(m_out);
 }
 
 int CCommandContext::Fail(int status, const std::string& utf8Message) const {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "cli/JsonObject.h"
 #include "cli/SavedAccounts.h"
 #include "gateway/GatewayServer.h"
 #include "gateway/StatusRows.h"
+#include "platform/OutgoingInterface.h"
 #include "platform/WorkingDirectory.h"
 
 #include <cstdint>
@@ -17,6 +19,7 @@ namespace cli {
 
 inline constexpr int kExitUsage = 64;
 inline constexpr int kExitSettingsFailed = 1;
+inline constexpr int kExitNoInterface = 4;
 
 // The options that come before (or anywhere around) the subcommand. Texts are UTF-8.
 struct GlobalOptions {
@@ -24,6 +27,7 @@ struct GlobalOptions {
                                             // the current directory in a build tree
     std::optional<std::string> gatewayHost; // from --gateway
     std::optional<std::uint16_t> gatewayPort;
+    std::optional<std::string> interfaceName; // from --interface
 };
 
 // What every subcommand runs with: the output streams, the working directory and its saved
@@ -47,6 +51,14 @@ public:
     // The gateway server: --gateway over the settings' Server element over the default.
     gateway::GatewayServer ChooseServer();
 
+    // Finds the interface that the command's connections go out through: --interface over
+    // the Interface attribute of the settings' Server element; none when neither names one.
+    // Answers 0, or says why it cannot be used and answers kExitNoInterface.
+    int ChooseOutgoing();
+
+    // What ChooseOutgoing found.
+    const std::optional<platform::OutgoingInterface>& Outgoing() const { return m_outgoing; }
+
     // How much a refusal of typed text may say about it.
     enum class Typed {
         Plain,  // names the character that GBK lacks and where it stands
@@ -63,6 +75,9 @@ public:
     // Prints status rows as "label<TAB>value" lines, the server's values made visible.
     void PrintRows(const std::vector<gateway::StatusRow>& rows) const;
 
+    // Prints the object as one line on standard output, at once.
+    void PrintJson(const CJsonObject& json) const;
+
     // Print "vornctl: MESSAGE" on standard error and answer status. A GBK message may be
     // the server's text: its control characters are shown escaped.
     int Fail(int status, const std::string& utf8Message) const;
@@ -76,6 +91,7 @@ private:
     GlobalOptions m_global;
     platform::CWorkingDirectory m_places;
     std::optional<CSavedAccounts> m_saved;
+    std::optional<platform::OutgoingInterface> m_outgoing;
 };
 
 } // namespace cli

@@ -152,6 +152,11 @@ void CCommandLine::AddGlobalOptions() {
             },
             "gateway server and TLS port, over the settings' Server element")
         ->type_name("HOST[:PORT]");
+    m_app
+        .add_option("--interface", m_global.interfaceName,
+                    "network interface that every connection goes out through, over the\n"
+                    "settings' Server Interface attribute")
+        ->type_name("IFACE");
 }
 
 void CCommandLine::Add(std::unique_ptr<CSubcommand> command) {

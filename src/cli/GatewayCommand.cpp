@@ -2,6 +2,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/SavedAccounts.h"
+#include "cli/StatusJson.h"
 #include "cli/TerminalMessageBox.h"
 #include "gateway/QELOpenSSLVORNClient.h"
 #include "gateway/StatusRows.h"
@@ -40,9 +41,14 @@ CLI::App* CGatewayCommand::Register(CLI::App& parent) {
     AddAccountOptions(*command);
     if (m_action == Action::Connect) {
         AddConnectOptions(*command);
+        AddJsonOption(*command, "print the status, or the failure, as one JSON object");
         command->footer(kConnectFooter);
     }
     return command;
+}
+
+void CGatewayCommand::AddJsonOption(CLI::App& command, const char* description) {
+    command.add_flag("--json", m_options.json, description);
 }
 
 void CGatewayCommand::AddAccountOptions(CLI::App& command) {
@@ -115,9 +121,18 @@ std::string_view CGatewayCommand::CommandLineSecret() const {
                : std::string_view();
 }
 
+gateway::TransportOptions CGatewayCommand::Transport(const CCommandContext& context) {
+    gateway::TransportOptions options;
+    options.outgoing = context.Outgoing();
+    return options;
+}
+
 int CGatewayCommand::Run(CCommandContext& context) {
     config::UserInfo account;
     Range range = Range::Free;
+    if (const int status = context.ChooseOutgoing(); status != 0) {
+        return status;
+    }
     if (const int status = ChooseAccount(context, account, range); status != 0) {
         return status;
     }
@@ -125,17 +140,12 @@ int CGatewayCommand::Run(CCommandContext& context) {
         context.Fail(0, "warning: " + context.Saved().Error());
     }
     CTerminalMessageBox messageBox(context.Err());
-    gateway::CQELOpenSSLVORNClient client(context.ChooseServer(), messageBox);
+    gateway::CQELOpenSSLVORNClient client(context.ChooseServer(), messageBox, Transport(context));
     GiveAccount(client, account, range);
 
     switch (m_action) {
     case Action::Connect:
-        if (const int code = client.Connect(); code != gateway::RESULT_OK) {
-            return context.FailGbk(-code, client.GetMessage());
-        }
-        RememberAccount(context, account, range);
-        context.PrintRows(gateway::ConnectedStatusRows(client.GetResult()));
-        return 0;
+        return RunConnect(context, client, account, range);
     case Action::Disconnect:
         if (!client.Disconnect()) {
             return context.FailGbk(kExitDisconnectFailed, client.GetMessage());
@@ -149,6 +159,23 @@ int CGatewayCommand::Run(CCommandContext& context) {
         context.PrintGbk(resources::LoadResString(resources::IDS_ALL_DISCONNECTED));
         return 0;
     }
+}
+
+int CGatewayCommand::RunConnect(CCommandContext& context, gateway::CQELVORNClient& client,
+                                const config::UserInfo& account, Range range) const {
+    if (const int code = client.Connect(); code != gateway::RESULT_OK) {
+        if (m_options.json) {
+            context.PrintJson(FailedJson(-code, client.GetMessage()));
+        }
+        return context.FailGbk(-code, client.GetMessage());
+    }
+    RememberAccount(context, account, range);
+    if (m_options.json) {
+        context.PrintJson(ConnectedJson(client.GetResult()));
+    } else {
+        context.PrintRows(gateway::ConnectedStatusRows(client.GetResult()));
+    }
+    return 0;
 }
 
 int CGatewayCommand::ChooseAccount(CCommandContext& context, config::UserInfo& account,

@@ -2,6 +2,7 @@
 
 #include "cli/Subcommand.h"
 #include "config/UserInfo.h"
+#include "gateway/QELOpenSSLVORNClient.h"
 
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ struct GatewayOptions {
     bool save = false;
     bool rememberPassword = false;
     bool autoLogon = false;
+
+    bool json = false; // --json: the outcome as a JSON object
 };
 
 // connect, disconnect and disconnect-all: one account, one request to the gateway server.
@@ -46,12 +49,19 @@ public:
     const GatewayOptions& Options() const { return m_options; }
 
 protected:
+    // --json, for the commands that have it.
+    void AddJsonOption(CLI::App& command, const char* description);
+    bool Json() const { return m_options.json; }
+
     // -u, the password options and --range, with the check that spans them.
     void AddAccountOptions(CLI::App& command);
 
     // The account: typed, or the default account. Answers 0 or the exit status that ends
     // the command.
     int ChooseAccount(CCommandContext& context, config::UserInfo& account, Range& range);
+
+    // How the exchanges go: through the interface that the context chose.
+    static gateway::TransportOptions Transport(const CCommandContext& context);
 
     // Hands account and range to client.
     static void GiveAccount(gateway::CQELVORNClient& client, const config::UserInfo& account,
@@ -61,6 +71,8 @@ private:
     void AddPasswordOptions(CLI::App& command);
     void AddConnectOptions(CLI::App& command);
     void Check();
+    int RunConnect(CCommandContext& context, gateway::CQELVORNClient& client,
+                   const config::UserInfo& account, Range range) const;
 
     bool ReadPassword(const CCommandContext& context, std::string& password) const;
     void RememberAccount(CCommandContext& context, const config::UserInfo& account,

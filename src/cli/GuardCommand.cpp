@@ -140,6 +140,9 @@ int CGuardCommand::Run(CCommandContext& context) {
                             "cannot change the neighbour table: the guard needs CAP_NET_ADMIN "
                             "over this network namespace");
     }
+    if (const int status = context.ChooseOutgoing(); status != 0) {
+        return status;
+    }
     platform::CNamespaceLock lock;
     if (const int status = TakeLock(lock, context); status != 0) {
         return status;
@@ -149,7 +152,9 @@ int CGuardCommand::Run(CCommandContext& context) {
     const gateway::GatewayServer server = context.ChooseServer();
     platform::CSystemNetworkTables tables;
     arpguard::CBindMAC guard(tables, arpguard::CLocalIPMACCache(),
-                             arpguard::CRemoteIPMACCache(server.host, server.httpPort));
+                             arpguard::CRemoteIPMACCache(server.host, server.httpPort,
+                                                         arpguard::kIPMACSentinel,
+                                                         context.Outgoing()));
     if (!m_once) {
         return Watch(guard, context, signals);
     }

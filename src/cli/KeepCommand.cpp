@@ -15,6 +15,7 @@ CLI::App* CKeepCommand::Register(CLI::App& parent) {
                 "the connection or the machine resumed, until SIGINT, SIGTERM or SIGHUP.");
     AddAccountOptions(*command);
     command->add_flag("--stay", m_stay, "leave the connection open when stopped");
+    AddJsonOption(*command, "one JSON object a line for each event");
     command->footer("Without -u, the default account connects with its remembered password and\n"
                     "range. One line with a time stamp for every change of the reachability and\n"
                     "every reconnect. Exit status: as connect for the first connect; 0 after a\n"
@@ -25,6 +26,9 @@ CLI::App* CKeepCommand::Register(CLI::App& parent) {
 int CKeepCommand::Run(CCommandContext& context) {
     config::UserInfo account;
     Range range = Range::Free;
+    if (const int status = context.ChooseOutgoing(); status != 0) {
+        return status;
+    }
     if (const int status = ChooseAccount(context, account, range); status != 0) {
         return status;
     }
@@ -33,9 +37,9 @@ int CKeepCommand::Run(CCommandContext& context) {
         return context.Fail(kExitSettingsFailed, saved.Error());
     }
     CTerminalMessageBox messageBox(context.Err());
-    gateway::CQELOpenSSLVORNClient client(context.ChooseServer(), messageBox);
+    gateway::CQELOpenSSLVORNClient client(context.ChooseServer(), messageBox, Transport(context));
     GiveAccount(client, account, range);
-    return CKeepConnection(context, client).Run(saved.Settings(), m_stay);
+    return CKeepConnection(context, client, Json()).Run(saved.Settings(), m_stay);
 }
 
 } // namespace cli

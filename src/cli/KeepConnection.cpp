@@ -3,6 +3,7 @@
 #include "cli/CommandContext.h"
 #include "cli/GbkOutput.h"
 #include "cli/ReachWatch.h"
+#include "cli/StatusJson.h"
 #include "gateway/Reconnect.h"
 #include "gateway/StatusRows.h"
 #include "platform/LocalTime.h"
@@ -25,8 +26,9 @@ std::string TimeStamp() {
 
 } // namespace
 
-CKeepConnection::CKeepConnection(const CCommandContext& context, gateway::CQELVORNClient& client)
-    : m_context(context), m_client(client), m_reach([this] { OnReachChanged(); }),
+CKeepConnection::CKeepConnection(const CCommandContext& context, gateway::CQELVORNClient& client,
+                                 bool json)
+    : m_context(context), m_client(client), m_json(json), m_reach([this] { OnReachChanged(); }),
       m_resume([this] { OnResumed(); },
                [this](platform::CResumeWatch::Bus bus) { OnBusChanged(bus); }) {}
 
@@ -54,6 +56,7 @@ int CKeepConnection::Run(config::CVORNConfig& settings, bool stay) {
     const int code = FirstConnect();
     if (!m_stop.stop_requested()) {
         if (code != gateway::RESULT_OK) {
+            Print("connect", "failed", m_client.GetMessage(), true);
             return m_context.FailGbk(-code, m_client.GetMessage());
         }
         KeepUntilStopped();
@@ -64,7 +67,7 @@ int CKeepConnection::Run(config::CVORNConfig& settings, bool stay) {
 }
 
 void CKeepConnection::KeepUntilStopped() {
-    m_context.PrintRows(gateway::ConnectedStatusRows(m_client.GetResult()));
+    PrintConnected();
     m_policy.Connected();
     m_connected = true;
     // Without a system bus a resume is not seen; the heartbeat still sees the drop. Once it
@@ -91,7 +94,7 @@ int CKeepConnection::FirstConnect() {
     if (const int code = m_client.Connect(); code != gateway::RESULT_TOO_MANY_CONNECTIONS) {
         return code;
     }
-    Print("too many connections: disconnecting all first");
+    Print("disconnect_all", nullptr, "too many connections: disconnecting all first");
     if (const int code = m_client.DisconnectAll(); code != gateway::RESULT_OK) {
         return code;
     }
@@ -106,7 +109,7 @@ void CKeepConnection::OnReachChanged() {
         return;
     }
     m_printedReach = state;
-    Print(std::string("reach ") + heartbeat::ReachStateName(state));
+    Print("reach", nullptr, std::string("reach ") + heartbeat::ReachStateName(state));
     m_policy.ReachChanged(state, Clock::now());
     // Back to domestic while a reconnect was pending: the connection came back by itself.
     m_connected =
@@ -117,7 +120,7 @@ void CKeepConnection::OnReachChanged() {
 
 void CKeepConnection::OnResumed() {
     const std::lock_guard lock(m_mutex);
-    Print("resumed from suspend");
+    Print("resumed", nullptr, "resumed from suspend");
     m_policy.Resumed(Clock::now());
     m_woken = true;
     m_wake.notify_all();
@@ -125,9 +128,12 @@ void CKeepConnection::OnResumed() {
 
 void CKeepConnection::OnBusChanged(platform::CResumeWatch::Bus bus) {
     const std::lock_guard lock(m_mutex);
-    Print(bus == platform::CResumeWatch::Bus::Lost
-              ? "the system bus went away; resumes are not seen until it is back"
-              : "reconnected to the system bus; resumes are seen again");
+    if (bus == platform::CResumeWatch::Bus::Lost) {
+        Print("bus_lost", nullptr,
+              "the system bus went away; resumes are not seen until it is back");
+    } else {
+        Print("bus_back", nullptr, "reconnected to the system bus; resumes are seen again");
+    }
 }
 
 void CKeepConnection::Drive(const std::stop_token& stop) {
@@ -156,7 +162,8 @@ void CKeepConnection::Drive(const std::stop_token& stop) {
 // The exchange runs without the lock, so that the probes go on printing meanwhile; only this
 // thread uses the client while it runs.
 void CKeepConnection::Attempt(bool disconnectAll, std::unique_lock<std::mutex>& lock) {
-    Print(disconnectAll ? "reconnecting: too many connections, disconnecting all first"
+    Print("reconnecting", nullptr,
+          disconnectAll ? "reconnecting: too many connections, disconnecting all first"
                         : "reconnecting: " + m_policy.Trigger());
     lock.unlock();
     const int code = gateway::Reconnect(m_client, disconnectAll);
@@ -177,23 +184,26 @@ void CKeepConnection::ReportAttempt(int code) {
     switch (m_policy.GetPhase()) {
     case heartbeat::CReconnectPolicy::Phase::Watching: {
         if (code != gateway::RESULT_OK) {
-            Print("reconnect failed: " + message + "; the connection is back, no further attempt");
+            Print("reconnect", "failed",
+                  "reconnect failed: " + message + "; the connection is back, no further attempt");
             break;
         }
         const gateway::GatewayResult& result = m_client.GetResult();
-        Print("reconnected from " + Visible(result.m_szResIP.View()) + ", " +
-              Visible(result.m_szConnections.View()) + " connection(s) open");
+        Print("reconnect", "ok",
+              "reconnected from " + Visible(result.m_szResIP.View()) + ", " +
+                  Visible(result.m_szConnections.View()) + " connection(s) open");
         break;
     }
     case heartbeat::CReconnectPolicy::Phase::Stopped:
         m_stopStatus = -code;
-        Print("reconnects stopped: " + m_policy.Reason() + ": " + message);
+        Print("reconnect", "given_up", "reconnects stopped: " + m_policy.Reason() + ": " + message);
         break;
     default: {
         const auto wait =
             std::chrono::ceil<std::chrono::seconds>(m_policy.RetryAt() - Clock::now());
-        Print("reconnect failed: " + message + "; next attempt " +
-              (wait.count() > 0 ? "in " + std::to_string(wait.count()) + " s" : "at once"));
+        Print("reconnect", "failed",
+              "reconnect failed: " + message + "; next attempt " +
+                  (wait.count() > 0 ? "in " + std::to_string(wait.count()) + " s" : "at once"));
         break;
     }
     }
@@ -202,20 +212,41 @@ void CKeepConnection::ReportAttempt(int code) {
 // Runs alone, once the other threads have ended.
 int CKeepConnection::Finish(bool stay) {
     if (stay || !m_connected) {
-        Print(m_connected ? "stopped, staying connected" : "stopped");
+        Print("stopped", m_connected ? "connected" : nullptr,
+              m_connected ? "stopped, staying connected" : "stopped");
         return m_stopStatus;
     }
     if (!m_client.Disconnect()) {
-        Print("stopped; the disconnect failed: " + Visible(m_client.GetMessage()));
+        Print("stopped", "disconnect_failed",
+              "stopped; the disconnect failed: " + Visible(m_client.GetMessage()));
         return kExitDisconnectFailed;
     }
-    Print("stopped and disconnected");
+    Print("stopped", "disconnected", "stopped and disconnected");
     return m_stopStatus;
 }
 
-void CKeepConnection::Print(std::string_view gbk) {
-    m_context.PrintGbk(TimeStamp() + " " + std::string(gbk));
-    std::fflush(m_context.Out());
+void CKeepConnection::PrintConnected() {
+    const gateway::GatewayResult& result = m_client.GetResult();
+    if (!m_json) {
+        m_context.PrintRows(gateway::ConnectedStatusRows(result));
+        return;
+    }
+    CJsonObject event = EventJson("connect", heartbeat::ReachStateName(m_reach.GetState()), "ok",
+                                  "connected from " + Visible(result.m_szResIP.View()));
+    m_context.PrintJson(event.Object("connection", ConnectedJson(result)));
+}
+
+void CKeepConnection::Print(std::string_view kind, const char* result, std::string_view gbk,
+                            bool jsonOnly) {
+    if (m_json) {
+        m_context.PrintJson(
+            EventJson(kind, heartbeat::ReachStateName(m_reach.GetState()), result, gbk));
+        return;
+    }
+    if (!jsonOnly) {
+        m_context.PrintGbk(TimeStamp() + " " + std::string(gbk));
+        std::fflush(m_context.Out());
+    }
 }
 
 } // namespace cli

@@ -28,8 +28,8 @@ public:
     static constexpr int kExitDisconnectFailed = 4;
 
     // Prints and complains through context; client holds the account and range. Both must
-    // outlive the object.
-    CKeepConnection(const CCommandContext& context, gateway::CQELVORNClient& client);
+    // outlive the object. With json every line is a JSON event (EventJson).
+    CKeepConnection(const CCommandContext& context, gateway::CQELVORNClient& client, bool json);
 
     // Connects and keeps the connection until SIGINT, SIGTERM or SIGHUP, then disconnects
     // unless stay. A stop signal ends any exchange at once, the first connect's too; a second
@@ -54,11 +54,17 @@ private:
     void Attempt(bool disconnectAll, std::unique_lock<std::mutex>& lock);
     void ReportAttempt(int code);
     int Finish(bool stay);
-    // Prints a line with the time stamp; the caller holds m_mutex or runs alone.
-    void Print(std::string_view gbk);
+    // Prints the event: a line with the time stamp, or a JSON event of kind with result
+    // (nullptr for none); jsonOnly events are told on standard error in the text output.
+    // The caller holds m_mutex or runs alone.
+    void Print(std::string_view kind, const char* result, std::string_view gbk,
+               bool jsonOnly = false);
+    // The status rows of the first connect, or the connect event.
+    void PrintConnected();
 
     const CCommandContext& m_context;
     gateway::CQELVORNClient& m_client;
+    const bool m_json;
 
     std::mutex m_mutex; // guards what follows, and the output
     std::condition_variable_any m_wake;

@@ -1,6 +1,7 @@
 #include "cli/ReachWatch.h"
 
 #include "cli/CommandContext.h"
+#include "cli/StatusJson.h"
 #include "heartbeat/HBSSetting.h"
 #include "heartbeat/StartWinsock.h"
 #include "platform/StopSignals.h"
@@ -13,6 +14,7 @@ namespace cli {
 bool RegisterProbes(const CCommandContext& context, config::CVORNConfig& settings,
                     heartbeat::CConWatchDog& watchDog, heartbeat::CHBHandler& handler) {
     heartbeat::StartWinsock();
+    watchDog.SetOutgoing(context.Outgoing());
     const heartbeat::RegisteredServers registered =
         heartbeat::RegisterSettingsServers(settings, watchDog, handler);
     if (!registered.campus && !registered.domestic) {
@@ -27,8 +29,8 @@ bool RegisterProbes(const CCommandContext& context, config::CVORNConfig& setting
     return true;
 }
 
-CReachWatch::CReachWatch(const CCommandContext& context)
-    : m_context(context), m_reach([this] { PrintState(); }) {}
+CReachWatch::CReachWatch(const CCommandContext& context, bool json)
+    : m_context(context), m_json(json), m_reach([this] { PrintState(); }) {}
 
 int CReachWatch::Run(config::CVORNConfig& settings, std::optional<std::chrono::seconds> limit) {
     // Before any probe thread starts, so that the threads inherit the blocked signals.
@@ -53,11 +55,17 @@ void CReachWatch::PrintState() {
     const std::lock_guard lock(m_printMutex);
     const int state = m_reach.GetState();
     // The state is read again here, so two changes in quick succession may show as one.
-    if (state != m_printed) {
-        m_printed = state;
-        std::fprintf(m_context.Out(), "%s\n", heartbeat::ReachStateName(state));
-        std::fflush(m_context.Out());
+    if (state == m_printed) {
+        return;
     }
+    m_printed = state;
+    const char* name = heartbeat::ReachStateName(state);
+    if (m_json) {
+        m_context.PrintJson(EventJson("reach", name, nullptr, name));
+        return;
+    }
+    std::fprintf(m_context.Out(), "%s\n", name);
+    std::fflush(m_context.Out());
 }
 
 } // namespace cli

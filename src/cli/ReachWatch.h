@@ -26,8 +26,9 @@ public:
     static constexpr int kExitNoServers = 4;
     static constexpr int kExitFailed = 1;
 
-    // Prints and complains through context, which must outlive the watch.
-    explicit CReachWatch(const CCommandContext& context);
+    // Prints and complains through context, which must outlive the watch; with json each
+    // state is a JSON event line (EventJson, kind "reach").
+    CReachWatch(const CCommandContext& context, bool json);
 
     // Watches until SIGINT, SIGTERM or SIGHUP comes, or limit has passed when one is given, and
     // answers the exit status: 0 then, kExitNoServers when the settings name no usable
@@ -39,6 +40,7 @@ private:
     void PrintState();
 
     const CCommandContext& m_context;
+    bool m_json;
     std::mutex m_printMutex; // orders the lines of the two probe threads
     int m_printed = 0;       // the state last printed; guarded by m_printMutex
     heartbeat::CReachState m_reach;

@@ -125,6 +125,26 @@ bool CSavedAccounts::PrintList(std::FILE* out) {
     return true;
 }
 
+bool CSavedAccounts::ListJson(CJsonObject& json) {
+    std::vector<config::UserInfo> accounts;
+    std::string defaultName;
+    if (!LoadAccounts(accounts, defaultName)) {
+        return false;
+    }
+    std::vector<CJsonObject> listed;
+    for (const config::UserInfo& account : accounts) {
+        CJsonObject& entry = listed.emplace_back();
+        entry.Gbk("name", account.username.View())
+            .Text("range", account.access == config::ACCESS_OVERALL ? "paid" : "free")
+            .Boolean("password_remembered", account.savePassword)
+            .Boolean("default", account.username == defaultName);
+    }
+    json.Array("accounts", listed)
+        .Boolean("automatic_logon", m_store.GetAutoLogon())
+        .Boolean("arrears_prompt", m_store.GetConPrompt());
+    return true;
+}
+
 bool CSavedAccounts::Forget(std::string_view name, bool& found) {
     found = false;
     if (!m_open) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/JsonObject.h"
 #include "config/ServerSettings.h"
 #include "config/UserInfo.h"
 #include "config/VORNXMLSecureConfig.h"
@@ -46,6 +47,11 @@ public:
 
     // Prints the first ten saved accounts in store order, one a line, then the switches.
     bool PrintList(std::FILE* out);
+
+    // The same as one JSON object: "accounts", an array of objects with "name", "range"
+    // ("free" or "paid"), "password_remembered" and "default"; then "automatic_logon" and
+    // "arrears_prompt".
+    bool ListJson(CJsonObject& json);
 
     // Deletes the saved account name; deleting the default account also clears the default
     // and automatic log-on. False, with found false, when there is no such account.

@@ -22,6 +22,7 @@ CLI::App* CWatchCommand::Register(CLI::App& parent) {
                      "end after N seconds (default: at SIGINT, SIGTERM or SIGHUP)")
         ->type_name("N")
         ->check(CLI::Range(0U, kMostSeconds));
+    command->add_flag("--json", m_json, "one JSON object a line for each state");
     return command;
 }
 
@@ -30,11 +31,14 @@ int CWatchCommand::Run(CCommandContext& context) {
     if (!saved.IsOpen()) {
         return context.Fail(kExitSettingsFailed, saved.Error());
     }
+    if (const int status = context.ChooseOutgoing(); status != 0) {
+        return status;
+    }
     std::optional<std::chrono::seconds> limit;
     if (m_seconds) {
         limit = std::chrono::seconds(*m_seconds);
     }
-    return CReachWatch(context).Run(saved.Settings(), limit);
+    return CReachWatch(context, m_json).Run(saved.Settings(), limit);
 }
 
 } // namespace cli

@@ -18,6 +18,7 @@ public:
 
 private:
     std::optional<unsigned> m_seconds;
+    bool m_json = false;
 };
 
 } // namespace cli

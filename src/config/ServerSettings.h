@@ -16,6 +16,9 @@ struct ServerSettings {
     std::optional<std::uint16_t> httpPort;  // its plain-HTTP port
     std::optional<std::string> cardHost;    // the campus card site's host name
     std::optional<std::string> supportMail; // the support mail address
+    // The network interface that the gateway server is reached through, as written (even
+    // when it cannot be a name, so that the user is told rather than the default taken).
+    std::optional<std::string> interfaceName;
 };
 
 // A port in decimal digits only, 1 to 65535.

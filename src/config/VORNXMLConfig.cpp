@@ -574,6 +574,9 @@ ServerSettings CVORNXMLConfig::GetServerSettings() {
     if (IsUsableMailAddress(mail)) {
         settings.supportMail = std::string(mail);
     }
+    if (const std::string_view name = element.attribute("Interface").value(); !name.empty()) {
+        settings.interfaceName = std::string(name);
+    }
     return settings;
 }
 

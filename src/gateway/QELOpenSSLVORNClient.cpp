@@ -4,11 +4,13 @@
 #include "platform/GbkCodec.h"
 #include "platform/HostResolver.h"
 #include "platform/Process.h"
+#include "platform/StreamConnect.h"
 #include "resources/StringTable.h"
 
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -91,11 +93,17 @@ int NoteFailedDepth(int ok, X509_STORE_CTX* store) {
     return ok;
 }
 
-// Puts the channel back to unconnected, with the same target, however an operation ends.
+// Puts the channel back to unconnected and closes its socket.
+void ResetChannel(BIO* bio) {
+    BIO_reset(bio);
+    BIO_free_all(BIO_pop(bio));
+}
+
+// Resets the channel however an operation ends.
 class CChannelReset {
 public:
     explicit CChannelReset(BIO* bio) : m_bio(bio) {}
-    ~CChannelReset() { BIO_reset(m_bio); }
+    ~CChannelReset() { ResetChannel(m_bio); }
     CChannelReset(const CChannelReset&) = delete;
     CChannelReset& operator=(const CChannelReset&) = delete;
 
@@ -123,7 +131,7 @@ CQELOpenSSLVORNClient::CQELOpenSSLVORNClient(GatewayServer server,
         return;
     }
     SSL_CTX_set_verify(m_pCtx, SSL_VERIFY_NONE, &NoteFailedDepth);
-    m_pBio = BIO_new_ssl_connect(m_pCtx);
+    m_pBio = BIO_new_ssl(m_pCtx, 1);
     if (m_pBio == nullptr || BIO_get_ssl(m_pBio, &m_pSsl) != 1 || m_pSsl == nullptr) {
         m_setupError = LibraryErrorText("cannot create the TLS channel");
         SetMessage(m_setupError);
@@ -131,10 +139,6 @@ CQELOpenSSLVORNClient::CQELOpenSSLVORNClient(GatewayServer server,
     }
     SSL_set_app_data(m_pSsl, &m_failedDepth);
     SSL_set_mode(m_pSsl, SSL_MODE_AUTO_RETRY);
-    // Non-blocking, so that every step waits in poll() and is bounded by the deadline; and
-    // without Nagle's delay, which would hold the request back behind the handshake's last
-    // record until the server's delayed acknowledgement.
-    BIO_set_conn_mode(m_pBio, BIO_SOCK_NONBLOCK | BIO_SOCK_NODELAY);
 }
 
 CQELOpenSSLVORNClient::~CQELOpenSSLVORNClient() {
@@ -192,41 +196,61 @@ bool CQELOpenSSLVORNClient::DoOperation(int op) {
 bool CQELOpenSSLVORNClient::ConnectChannel(const Exchange& exchange) {
     std::vector<std::string> addresses;
     std::string ignored;
-    const platform::CHostResolver resolver(m_options.nameServers);
+    const platform::CHostResolver resolver(m_options.nameServers, m_options.outgoing);
     const platform::CHostResolver::Result resolved = resolver.Resolve(
         GetServer().host, Remaining(exchange.deadline), addresses, ignored, &exchange.stop);
     WaitResult waited = resolved == platform::CHostResolver::Result::Stopped ? WaitResult::Stopped
                                                                              : WaitResult::Failed;
+    std::string why;
     if (resolved == platform::CHostResolver::Result::Resolved) {
         for (const std::string& address : addresses) {
-            waited = ConnectTo(address, exchange);
+            waited = ConnectTo(address, exchange, why);
             if (waited != WaitResult::Failed) {
                 break;
             }
-            BIO_reset(m_pBio);
+            ResetChannel(m_pBio);
         }
     }
     ERR_clear_error();
     if (waited == WaitResult::Ready) {
         return true;
     }
-    SetMessage(waited == WaitResult::Stopped
-                   ? kStopped
-                   : resources::LoadResString(resources::IDS_NETWORK_PROBLEM));
+    if (waited == WaitResult::Stopped) {
+        SetMessage(kStopped);
+        return false;
+    }
+    // Why a socket could not even start says what to mend (an interface that went away).
+    const std::string_view problem = resources::LoadResString(resources::IDS_NETWORK_PROBLEM);
+    SetMessage(why.empty() ? std::string(problem)
+                           : std::string(problem) + ": " + platform::Utf8ToGbkForDisplay(why));
     return false;
 }
 
 CQELOpenSSLVORNClient::WaitResult CQELOpenSSLVORNClient::ConnectTo(const std::string& address,
-                                                                   const Exchange& exchange) {
-    const std::string port = std::to_string(GetServer().tlsPort);
-    const std::string target =
-        address.find(':') == std::string::npos ? address + ":" + port : "[" + address + "]:" + port;
+                                                                   const Exchange& exchange,
+                                                                   std::string& why) {
     // A reset may clear the session's names, so they are set for every connect.
-    if (BIO_set_conn_hostname(m_pBio, target.c_str()) != 1 || !ExpectServerName()) {
+    if (!ExpectServerName()) {
         return WaitResult::Failed;
     }
+    const platform::OutgoingInterface* outgoing =
+        m_options.outgoing ? &*m_options.outgoing : nullptr;
+    // Non-blocking, so that every step waits in poll() and is bounded by the deadline; and
+    // without Nagle's delay, which would hold the request back behind the handshake's last
+    // record until the server's delayed acknowledgement.
+    const int fd = platform::StartConnect(address, GetServer().tlsPort, outgoing, why);
+    if (fd < 0) {
+        return WaitResult::Failed;
+    }
+    BIO* socket = BIO_new_socket(fd, BIO_CLOSE);
+    if (socket == nullptr) {
+        close(fd);
+        return WaitResult::Failed;
+    }
+    BIO_push(m_pBio, socket);
     m_failedDepth = -1;
-    while (BIO_do_connect(m_pBio) <= 0) {
+    // The handshake's first write waits for the connect to complete.
+    while (BIO_do_handshake(m_pBio) <= 0) {
         if (!BIO_should_retry(m_pBio)) {
             return WaitResult::Failed;
         }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "gateway/QELVORNClient.h"
+#include "platform/OutgoingInterface.h"
 #include "platform/StopWaker.h"
 
 #include <openssl/ssl.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,9 @@ struct TransportOptions {
     std::chrono::milliseconds timeout = std::chrono::seconds(15);
     // "address:port" of the name servers to ask; empty for the system's.
     std::vector<std::string> nameServers;
+    // The interface that the lookup and the connection go out through; none for the
+    // system's choice.
+    std::optional<platform::OutgoingInterface> outgoing;
 };
 
 // The gateway client over TLS. One TLS connect channel is made with the object and
@@ -66,8 +71,9 @@ private:
 
     void LoadTrustFile();
     bool ConnectChannel(const Exchange& exchange);
-    // Connects the channel to one address of the server and completes the handshake.
-    WaitResult ConnectTo(const std::string& address, const Exchange& exchange);
+    // Connects the channel to one address of the server and completes the handshake; why,
+    // when the connection could not even start.
+    WaitResult ConnectTo(const std::string& address, const Exchange& exchange, std::string& why);
     // The name or address that the server's certificate must name, and the SNI.
     bool ExpectServerName();
     bool CheckVerification();
@@ -83,7 +89,7 @@ private:
     TransportOptions m_options;
     std::string m_setupError; // why no operation can run, for every operation
     int m_failedDepth = -1;   // the depth of the certificate that failed verification
-    BIO* m_pBio = nullptr;
+    BIO* m_pBio = nullptr;    // the TLS end; a socket is pushed below it for each connect
     SSL_CTX* m_pCtx = nullptr;
     SSL* m_pSsl = nullptr; // owned by m_pBio
 };

@@ -52,18 +52,24 @@ Outcome TakeReplies(platform::CUdpSocket& socket) {
 
 Outcome RunCycle(HBSRecord& record, platform::CHostLookup& lookup, platform::CPause& pause,
                  std::optional<platform::Ipv4Endpoint>& destination,
-                 const platform::CStopWaker& waker) {
+                 const platform::CStopWaker& waker, const platform::OutgoingInterface* outgoing) {
     const std::chrono::milliseconds interval(record.interval);
-    if (!record.socket.Open()) {
-        // Tried again next cycle; a cycle without a socket still takes the interval.
-        return pause.Wait(interval, waker) ? Outcome::NoCallback : Outcome::Stopped;
+    if (!record.socket.Open(outgoing)) {
+        // Tried again next cycle; a cycle without a socket still takes the interval. A
+        // socket that cannot be tied to its interface (gone, or without its address) means
+        // that the server is out of reach: a missing answer.
+        if (!pause.Wait(interval, waker)) {
+            return Outcome::Stopped;
+        }
+        return outgoing != nullptr ? Outcome::NoReply : Outcome::NoCallback;
     }
     if (!destination && !Resolve(record, lookup, destination, waker)) {
         return Outcome::Stopped;
     }
-    if (destination) {
-        // A probe that was not sent shows as a missing answer.
-        [[maybe_unused]] const bool sent = record.socket.SendTo(*destination, kProbe);
+    // A probe that was not sent shows as a missing answer. Its socket is made afresh next
+    // cycle: the interface it was tied to may have gone and come back.
+    if (destination && !record.socket.SendTo(*destination, kProbe)) {
+        record.socket.Close();
     }
     if (!pause.Wait(interval, waker)) {
         return Outcome::Stopped;
@@ -143,7 +149,8 @@ void CConWatchDog::Probe(const std::stop_token& stop, HBSRecord& record) {
     const platform::CStopWaker waker(stop);
     std::optional<platform::Ipv4Endpoint> destination;
     for (;;) {
-        switch (RunCycle(record, m_lookup, m_pause, destination, waker)) {
+        switch (RunCycle(record, m_lookup, m_pause, destination, waker,
+                         m_outgoing ? &*m_outgoing : nullptr)) {
         case Outcome::Reply:
             record.handler->OnHBReply(record.index);
             break;

@@ -3,13 +3,16 @@
 #include "heartbeat/HBHandler.h"
 #include "heartbeat/HBSRecord.h"
 #include "platform/HostLookup.h"
+#include "platform/OutgoingInterface.h"
 #include "platform/Pause.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string_view>
+#include <utility>
 
 namespace heartbeat {
 
@@ -19,8 +22,10 @@ namespace heartbeat {
 // came (from any sender), OnHBNoReply otherwise; a cycle whose wait fails, or that has no
 // socket, makes none. When the wait ends, every datagram waiting is taken and the cycle is a
 // reply when any of them is 'A', so that duplicated answers, floods and junk count for
-// their own cycle only and never for later ones. A host that cannot be resolved is looked up again
-// each cycle; until it resolves, nothing is sent and each cycle ends in OnHBNoReply.
+// their own cycle only and never for later ones. A cycle whose socket cannot be tied to the
+// interface of SetOutgoing (it went away, or lost its address) ends in OnHBNoReply. A host that
+// cannot be resolved is looked up again each cycle; until it resolves, nothing is sent and each
+// cycle ends in OnHBNoReply.
 //
 // RegisterHBS, Start and Stop are called from one thread, never from a callback.
 class CConWatchDog {
@@ -43,6 +48,11 @@ public:
     bool RegisterHBS(std::string_view name, std::string_view host, std::int32_t port,
                      std::int32_t interval, CHBHandler* handler, std::int32_t index);
 
+    // Sends the probes of the next Start through outgoing; none for the system's choice.
+    void SetOutgoing(std::optional<platform::OutgoingInterface> outgoing) {
+        m_outgoing = std::move(outgoing);
+    }
+
     // Starts a probe for every registered server that has none running, in table order.
     // False when a thread could not be started; the others are started all the same.
     bool Start();
@@ -61,6 +71,7 @@ private:
 
     platform::CHostLookup& m_lookup;
     platform::CPause& m_pause;
+    std::optional<platform::OutgoingInterface> m_outgoing;
     std::array<HBSRecord, kMaxServers> m_servers;
     std::size_t m_nCount = 0;
     bool m_bRunning = false;

@@ -71,7 +71,8 @@ public:
     CChannel(const CChannel&) = delete;
     CChannel& operator=(const CChannel&) = delete;
 
-    int Open(const std::vector<std::string>& nameServers) {
+    int Open(const std::vector<std::string>& nameServers,
+             const std::optional<OutgoingInterface>& outgoing) {
         ares_options options{};
         if (const int status = ares_init_options(&m_channel, &options, 0); status != ARES_SUCCESS) {
             m_channel = nullptr;
@@ -81,13 +82,41 @@ public:
         for (const std::string& server : nameServers) {
             servers += (servers.empty() ? "" : ",") + server;
         }
-        return servers.empty() ? ARES_SUCCESS
-                               : ares_set_servers_ports_csv(m_channel, servers.c_str());
+        const int status =
+            servers.empty() ? ARES_SUCCESS : ares_set_servers_ports_csv(m_channel, servers.c_str());
+        // A name server on this machine (a router's dnsmasq, systemd-resolved's stub) is
+        // reached over loopback only, and chooses its own way out.
+        if (status == ARES_SUCCESS && outgoing && !AsksLoopback()) {
+            // c-ares tries the device and, without the right to, goes on with the address.
+            ares_set_local_dev(m_channel, outgoing->name.c_str());
+            ares_set_local_ip4(m_channel, ntohl(outgoing->address));
+        }
+        return status;
     }
 
     ares_channel Get() const { return m_channel; }
 
 private:
+    // Whether any name server of the channel is a loopback address.
+    bool AsksLoopback() const {
+        ares_addr_port_node* servers = nullptr;
+        if (ares_get_servers_ports(m_channel, &servers) != ARES_SUCCESS) {
+            return false;
+        }
+        bool loopback = false;
+        for (const ares_addr_port_node* server = servers; server != nullptr;
+             server = server->next) {
+            loopback =
+                loopback ||
+                (server->family == AF_INET &&
+                 (ntohl(server->addr.addr4.s_addr) >> 24U) == IN_LOOPBACKNET) ||
+                (server->family == AF_INET6 &&
+                 IN6_IS_ADDR_LOOPBACK(reinterpret_cast<const in6_addr*>(&server->addr.addr6)));
+        }
+        ares_free_data(servers);
+        return loopback;
+    }
+
     ares_channel m_channel = nullptr;
 };
 
@@ -153,8 +182,9 @@ bool IsNumericAddress(const std::string& host) {
            inet_pton(AF_INET6, host.c_str(), address.data()) == 1;
 }
 
-CHostResolver::CHostResolver(std::vector<std::string> nameServers)
-    : m_nameServers(std::move(nameServers)) {}
+CHostResolver::CHostResolver(std::vector<std::string> nameServers,
+                             std::optional<OutgoingInterface> outgoing)
+    : m_nameServers(std::move(nameServers)), m_outgoing(std::move(outgoing)) {}
 
 CHostResolver::Result CHostResolver::Resolve(const std::string& host,
                                              std::chrono::milliseconds timeout,
@@ -171,14 +201,14 @@ CHostResolver::Result CHostResolver::Resolve(const std::string& host,
     CChannel channel;
     int status = InitialiseLibrary();
     if (status == ARES_SUCCESS) {
-        status = channel.Open(m_nameServers);
+        status = channel.Open(m_nameServers, m_outgoing);
     }
     if (status != ARES_SUCCESS) {
         error = ares_strerror(status);
         return Result::Failed;
     }
     ares_addrinfo_hints hints{};
-    hints.ai_family = AF_UNSPEC;
+    hints.ai_family = m_outgoing ? AF_INET : AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     ares_getaddrinfo(channel.Get(), host.c_str(), nullptr, &hints, CollectAddresses, &lookup);
     while (!lookup.done) {

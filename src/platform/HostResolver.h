@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/OutgoingInterface.h"
 #include "platform/StopWaker.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,10 @@ bool IsNumericAddress(const std::string& host);
 class CHostResolver {
 public:
     // nameServers: "address:port" entries asked instead of those of /etc/resolv.conf;
-    // empty for the system's.
-    explicit CHostResolver(std::vector<std::string> nameServers = {});
+    // empty for the system's. With outgoing, the name servers are asked through that
+    // interface and only IPv4 addresses are answered, the only ones it can reach.
+    explicit CHostResolver(std::vector<std::string> nameServers = {},
+                           std::optional<OutgoingInterface> outgoing = {});
 
     enum class Result { Resolved, Failed, TimedOut, Stopped };
 
@@ -32,6 +36,7 @@ public:
 
 private:
     std::vector<std::string> m_nameServers;
+    std::optional<OutgoingInterface> m_outgoing;
 };
 
 } // namespace platform

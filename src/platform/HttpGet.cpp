@@ -33,6 +33,18 @@ struct BodySink {
     bool truncated = false;
 };
 
+// What ties libcurl's sockets to an interface, and why it could not.
+struct SocketBinding {
+    const OutgoingInterface* outgoing = nullptr;
+    std::string error;
+};
+
+int BindSocket(void* binding, curl_socket_t fd, curlsocktype /*purpose*/) {
+    auto* wanted = static_cast<SocketBinding*>(binding);
+    return BindToInterface(fd, *wanted->outgoing, wanted->error) ? CURL_SOCKOPT_OK
+                                                                 : CURL_SOCKOPT_ERROR;
+}
+
 // Whether the server said that its body is exactly length bytes long.
 bool AnnouncedLength(CURL* curl, std::size_t length) {
     curl_off_t announced = -1;
@@ -112,7 +124,7 @@ bool ResolveForCurl(const std::string& host, std::uint16_t port, const HttpGetOp
     }
     std::vector<std::string> addresses;
     const CHostResolver::Result result =
-        CHostResolver(options.nameServers)
+        CHostResolver(options.nameServers, options.outgoing)
             .Resolve(host, std::max(Remaining(deadline), std::chrono::milliseconds(0)), addresses,
                      error, &stop);
     if (result == CHostResolver::Result::Stopped) {
@@ -162,6 +174,13 @@ bool SetUp(CURL* curl, const std::string& url, long timeoutMs, curl_slist* addre
            SetOption(curl, CURLOPT_TIMEOUT_MS, timeoutMs, error) &&
            SetOption(curl, CURLOPT_WRITEFUNCTION, &KeepBody, error) &&
            SetOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(&sink), error);
+}
+
+bool SetUpBinding(CURL* curl, SocketBinding& binding, std::string& error) {
+    return binding.outgoing == nullptr ||
+           (SetOption(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4, error) &&
+            SetOption(curl, CURLOPT_SOCKOPTFUNCTION, &BindSocket, error) &&
+            SetOption(curl, CURLOPT_SOCKOPTDATA, static_cast<void*>(&binding), error));
 }
 
 // libcurl wants a transfer out of its multi handle before either is cleaned up.
@@ -293,13 +312,15 @@ bool HttpGet(const std::string& host, std::uint16_t port, const std::string& pat
     sink.curl = curl.get();
     sink.maxBody = maxBody;
     std::array<char, CURL_ERROR_SIZE> errorBuffer{};
-    if (!SetUp(curl.get(), url, timeoutMs, addresses.get(), sink, errorBuffer.data(), error)) {
+    SocketBinding binding{options.outgoing ? &*options.outgoing : nullptr, {}};
+    if (!SetUp(curl.get(), url, timeoutMs, addresses.get(), sink, errorBuffer.data(), error) ||
+        !SetUpBinding(curl.get(), binding, error)) {
         return false;
     }
     CURLcode code = CURLE_OK;
     if (!Perform(curl.get(), options.stop, code, error) ||
         !TakeResponse(curl.get(), code, sink, errorBuffer.data(), response, error)) {
-        error = "GET " + url + ": " + error;
+        error = "GET " + url + ": " + (binding.error.empty() ? error : binding.error);
         return false;
     }
     return true;

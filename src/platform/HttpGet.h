@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/OutgoingInterface.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -26,6 +29,9 @@ struct HttpGetOptions {
     std::stop_token stop;
     // "address:port" of the name servers to ask; empty for the system's.
     std::vector<std::string> nameServers;
+    // The interface that the lookup and the connection go out through; none for the
+    // system's choice.
+    std::optional<OutgoingInterface> outgoing;
 };
 
 // One plain-HTTP GET of http://host:port<path>, user agent "VORNClient", never through a

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace platform {
 namespace {
 
@@ -22,9 +24,14 @@ CUdpSocket::~CUdpSocket() {
     Close();
 }
 
-bool CUdpSocket::Open() {
-    if (m_fd < 0) {
-        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+bool CUdpSocket::Open(const OutgoingInterface* outgoing) {
+    if (m_fd >= 0) {
+        return true;
+    }
+    m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (std::string ignored;
+        m_fd >= 0 && outgoing != nullptr && !BindToInterface(m_fd, *outgoing, ignored)) {
+        Close();
     }
     return m_fd >= 0;
 }

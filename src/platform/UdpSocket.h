@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OutgoingInterface.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,9 +24,9 @@ public:
     CUdpSocket(const CUdpSocket&) = delete;
     CUdpSocket& operator=(const CUdpSocket&) = delete;
 
-    // Creates the socket, bound to no address in particular; false when the system refuses.
-    // An open socket stays as it is.
-    bool Open();
+    // Creates the socket, bound to no address in particular, or tied to outgoing when given
+    // (BindToInterface); false when the system refuses. An open socket stays as it is.
+    bool Open(const OutgoingInterface* outgoing = nullptr);
 
     // Binds an open socket to the numeric IPv4 address and port (0 for a free one).
     bool Bind(const char* address, std::uint16_t port);

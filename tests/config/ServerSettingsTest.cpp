@@ -35,12 +35,15 @@ TEST_P(ServerElement, GivesTheUsableFieldsOnly) {
     EXPECT_EQ(settings.httpPort, expected.httpPort);
     EXPECT_EQ(settings.cardHost, expected.cardHost);
     EXPECT_EQ(settings.supportMail, expected.supportMail);
+    EXPECT_EQ(settings.interfaceName, expected.interfaceName);
 }
 
 ServerSettings Settings(std::optional<std::string> host, std::optional<std::uint16_t> tlsPort,
                         std::optional<std::uint16_t> httpPort, std::optional<std::string> cardHost,
-                        std::optional<std::string> supportMail) {
-    return {std::move(host), tlsPort, httpPort, std::move(cardHost), std::move(supportMail)};
+                        std::optional<std::string> supportMail,
+                        std::optional<std::string> interfaceName = std::nullopt) {
+    return {std::move(host),         tlsPort, httpPort, std::move(cardHost), std::move(supportMail),
+            std::move(interfaceName)};
 }
 
 constexpr auto kNone = std::nullopt;
@@ -51,8 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
         ServerCase{
             "all_fields",
             R"(<Server Host="gw.campus.example" Port="15428" HttpPort="8080" )"
-            R"(CardHost="10.1.2.3" SupportMail="help.desk@campus.example"/>)",
-            Settings("gw.campus.example", 15428, 8080, "10.1.2.3", "help.desk@campus.example")},
+            R"(CardHost="10.1.2.3" SupportMail="help.desk@campus.example" Interface="wlan0"/>)",
+            Settings("gw.campus.example", 15428, 8080, "10.1.2.3", "help.desk@campus.example",
+                     "wlan0")},
+        // Kept as written: the command refuses it with a reason instead of going out anywhere.
+        ServerCase{"interface_not_a_name", R"(<Server Interface="eth0/../x y"/>)",
+                   Settings(kNone, kNone, kNone, kNone, kNone, "eth0/../x y")},
+        ServerCase{"interface_empty", R"(<Server Interface=""/>)",
+                   Settings(kNone, kNone, kNone, kNone, kNone)},
         ServerCase{"no_element", "<Log/>", Settings(kNone, kNone, kNone, kNone, kNone)},
         ServerCase{"no_attributes", "<Server/>", Settings(kNone, kNone, kNone, kNone, kNone)},
         ServerCase{"only_under_root", R"(<Log><Server Host="gw.example"/></Log>)",

@@ -541,6 +541,29 @@ INSTANTIATE_TEST_SUITE_P(
                                [] { return std::string("Error:read:"); }, true}),
     [](const testing::TestParamInfo<SilentCase>& info) { return info.param.name; });
 
+// --- The interface that the exchange goes out through -----------------------------------
+
+TEST_F(TransportTest, GoesOutThroughTheInterfaceGiven) {
+    const auto server = StartServer({ConnectionScript::Answer(kConnectAnswer)});
+    gateway::TransportOptions options{m_trustFile->Path()};
+    options.outgoing = platform::OutgoingInterface{"lo", htonl(INADDR_LOOPBACK)};
+    const auto client = MakeClient(server->Port(), options);
+    EXPECT_EQ(client->Connect(), gateway::RESULT_OK) << Shown(client->GetMessage());
+}
+
+// An interface that went away with its address: nothing is sent, and the message says why.
+TEST_F(TransportTest, SaysWhyTheInterfaceCannotBeUsed) {
+    const auto server = StartServer({ConnectionScript::Answer(kConnectAnswer)});
+    gateway::TransportOptions options{m_trustFile->Path()};
+    options.outgoing = platform::OutgoingInterface{"gone0", htonl(0xC000024DU)};
+    const auto client = MakeClient(server->Port(), options);
+    EXPECT_EQ(client->Connect(), gateway::RESULT_FAILED);
+    const std::string message = platform::GbkToUtf8ForDisplay(client->GetMessage());
+    EXPECT_EQ(message.rfind("您的网络连接可能有问题", 0), 0U) << message;
+    EXPECT_NE(message.find("gone0"), std::string::npos) << message;
+    EXPECT_TRUE(server->Requests().empty());
+}
+
 // --- One deadline, and the stop ---------------------------------------------------------
 
 TEST_F(TransportTest, OneDeadlineBoundsTheWholeExchange) {

@@ -390,6 +390,36 @@ TEST(ConWatchDogTest, UnresolvableHostMissesEachCycle) {
     EXPECT_FALSE(callbacks[1].reply);
 }
 
+// Probes tied to an interface: through loopback they are answered; tied to one that went
+// away with its address nothing is sent, and every cycle is a missing answer.
+TEST(ConWatchDogTest, ProbesGoOutThroughTheInterfaceOrMissWithoutIt) {
+    struct Row {
+        platform::OutgoingInterface outgoing;
+        bool answered;
+    };
+    for (const Row& row :
+         {Row{{"lo", htonl(INADDR_LOOPBACK)}, true}, Row{{"gone0", htonl(0xC000024DU)}, false}}) {
+        CTestServer server(Replying({"A"}));
+        // An answered cycle's pause ends once the reply is sent; a cycle without a socket
+        // has nothing to wait for but its interval.
+        CEventPause pause(!row.answered, [&server, &row](int cycle) {
+            return !row.answered || server.Handled() >= cycle;
+        });
+        CRecorder recorder;
+        heartbeat::CConWatchDog watchDog(platform::SystemHostLookup(), pause);
+        watchDog.SetOutgoing(row.outgoing);
+        ASSERT_TRUE(watchDog.RegisterHBS("cam", "127.0.0.1", server.Port(), 20, &recorder, 0));
+        ASSERT_TRUE(watchDog.Start());
+        const std::vector<Callback> callbacks = recorder.WaitFor(3);
+        watchDog.Stop();
+        ASSERT_EQ(callbacks.size(), 3U) << row.outgoing.name;
+        for (const Callback& callback : callbacks) {
+            EXPECT_EQ(callback.reply, row.answered) << row.outgoing.name;
+        }
+        EXPECT_EQ(server.Probes() > 0, row.answered) << row.outgoing.name;
+    }
+}
+
 TEST(ConWatchDogTest, LooksTheHostUpAgainUntilItResolves) {
     CTestServer server(Replying({"A"}));
     CRecorder recorder;
