@@ -14,6 +14,7 @@
 #include "ui/Icons.h"
 #include "ui/LinkColor.h"
 #include "ui/UrlPolicy.h"
+#include "ui/WindowPlatform.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -70,8 +71,8 @@ CVORNClientDlg::CVORNClientDlg(WindowOptions options, platform::CMessageBox& mes
                                CSecondaryDialogs& dialogs)
     : m_options(std::move(options)), m_messageBox(messageBox), m_dialogs(dialogs),
       m_units(ui::DialogFont({kTemplateWidth, kTemplateHeight}, 1)), m_config(m_options.folder),
-      m_writer(m_config, messageBox),
-      m_tray(m_options.trayClickDelay), m_tools(m_options.folder, messageBox, m_options.openReport),
+      m_writer(m_config, messageBox), m_tray(m_options.trayClickDelay),
+      m_tools(m_options.folder, messageBox, m_options.openReport),
       m_keeper(m_config, messageBox,
                {[this](std::function<void()> command) { RunCommand(std::move(command)); },
                 [this](bool disconnectAll) { return Reconnect(disconnectAll); },
@@ -257,12 +258,22 @@ void CVORNClientDlg::InitialiseNow() {
         m_flow->DoConnect(true);
     }
     if (m_options.announcements && !m_bEnded) {
-        m_popup =
-            std::make_unique<ui::CVORNNotificationBox>(m_client->GetServer().host, m_messageBox);
-        m_notification =
-            std::make_unique<announce::CVORNNotification>(m_client->GetServer(), *m_popup);
-        m_notification->Start();
+        StartAnnouncements();
     }
+}
+
+// Where the popup cannot be placed, the announcements become a desktop notification; the
+// popup stays for when no notification service answers.
+void CVORNClientDlg::StartAnnouncements() {
+    const std::string& host = m_client->GetServer().host;
+    m_popup = std::make_unique<ui::CVORNNotificationBox>(host, m_messageBox);
+    announce::CNotificationPopup* shown = m_popup.get();
+    if (!ui::PlatformPlacesWindows()) {
+        m_desktopNotice = std::make_unique<ui::CDesktopNotice>(host, m_messageBox, *m_popup);
+        shown = m_desktopNotice.get();
+    }
+    m_notification = std::make_unique<announce::CVORNNotification>(m_client->GetServer(), *shown);
+    m_notification->Start();
 }
 
 void CVORNClientDlg::StartHeartbeat() {
