@@ -26,9 +26,9 @@ QDBusMessage Call(const QString& method) {
 } // namespace
 
 CDesktopNotice::CDesktopNotice(const std::string& gatewayHost, platform::CMessageBox& messages,
-                               announce::CNotificationPopup& fallback, const QDBusConnection& bus,
+                               announce::CNotificationPopup& fallback, QDBusConnection bus,
                                QObject* parent)
-    : QObject(parent), m_bus(bus), m_messages(messages), m_fallback(fallback) {
+    : QObject(parent), m_bus(std::move(bus)), m_messages(messages), m_fallback(fallback) {
     m_more.Set(QStringLiteral("https://") + QString::fromStdString(gatewayHost));
     // Naming the service, not a connection, lets only its present owner's signals through.
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,

@@ -39,8 +39,7 @@ public:
     // refuses it; messages and fallback must outlive the notice.
     CDesktopNotice(const std::string& gatewayHost, platform::CMessageBox& messages,
                    announce::CNotificationPopup& fallback,
-                   const QDBusConnection& bus = QDBusConnection::sessionBus(),
-                   QObject* parent = nullptr);
+                   QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
     ~CDesktopNotice() override;
     CDesktopNotice(const CDesktopNotice&) = delete;
     CDesktopNotice& operator=(const CDesktopNotice&) = delete;
@@ -65,11 +64,11 @@ signals:
     // No service answered; the records went to the fallback popup.
     void fellBack();
 
-private slots:
-    void OnActionInvoked(uint id, const QString& action);
-
 private:
     using Records = std::vector<announce::CVORNNotificationMessage>;
+
+    // The service's signal, through the bus.
+    Q_SLOT void OnActionInvoked(uint id, const QString& action);
 
     // UI thread: asks the service what it can do, then notifies.
     void Send(const Records& records);

@@ -61,7 +61,7 @@ private:
                               folder.path() + QStringLiteral("/vornclient.socket")});
     }
 
-private slots:
+private slots: // NOLINT(readability-redundant-access-specifiers): a Qt section
     void initTestCase() {
         const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) +
                                QStringLiteral("/platforms/libqwayland-generic.so");

@@ -70,7 +70,7 @@ private:
         return Connect(m_bus->Address(), QStringLiteral("connection%1").arg(++m_connections));
     }
 
-private slots:
+private slots: // NOLINT(readability-redundant-access-specifiers): a Qt section
     void initTestCase();
     void NotifiesTheNumberedTitlesWithMore();
     void KeepsFourAndSendsOnlyWhatItKept();

@@ -8,8 +8,8 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
 } // namespace
 
-CNotificationsStandIn::CNotificationsStandIn(const QDBusConnection& bus, QStringList capabilities)
-    : m_bus(bus), m_capabilities(std::move(capabilities)) {
+CNotificationsStandIn::CNotificationsStandIn(QDBusConnection bus, QStringList capabilities)
+    : m_bus(std::move(bus)), m_capabilities(std::move(capabilities)) {
     m_serving =
         m_bus.registerObject(kPath, this,
                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&

@@ -30,7 +30,7 @@ public:
     };
 
     // Serves on bus; IsServing says whether it got the name and the object path.
-    CNotificationsStandIn(const QDBusConnection& bus, QStringList capabilities);
+    CNotificationsStandIn(QDBusConnection bus, QStringList capabilities);
     ~CNotificationsStandIn() override;
     CNotificationsStandIn(const CNotificationsStandIn&) = delete;
     CNotificationsStandIn& operator=(const CNotificationsStandIn&) = delete;
