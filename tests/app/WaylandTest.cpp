@@ -44,7 +44,11 @@ private:
         QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                       QFileDevice::ExeOwner));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
+        // No desktop of the test's host: Qt opens links with xdg-open then.
+        for (const char* variable : {"DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                                     "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
+            environment.remove(QString::fromLatin1(variable));
+        }
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         environment.insert(QStringLiteral("WAYLAND_DISPLAY"),
                            QString::fromLatin1(testsupport::CHeadlessWeston::kDisplay));

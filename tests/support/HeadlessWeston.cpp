@@ -2,6 +2,8 @@
 
 #include "tests/support/ProgramRun.h"
 
+#include <sys/wait.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -29,6 +31,10 @@ CHeadlessWeston::CHeadlessWeston() : m_runtime(m_folder / "runtime") {
                          {{}, m_folder / "weston.out", m_folder / "weston.err"});
     const auto deadline = std::chrono::steady_clock::now() + kStartBound;
     while (m_pid > 0 && !IsUp() && std::chrono::steady_clock::now() < deadline) {
+        // A weston that could not start has ended: no need to wait for its socket.
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+        }
         std::this_thread::sleep_for(20ms);
     }
 }
