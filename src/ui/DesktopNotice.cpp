@@ -23,6 +23,19 @@ QDBusMessage Call(const QString& method) {
     return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
 }
 
+// The body of a notification: "n. title" lines. Where the service reads markup the titles
+// are escaped, so that an operator's title can neither format the text nor add a link that
+// would bypass the url policy.
+QString Body(const std::vector<announce::CVORNNotificationMessage>& records, bool markup) {
+    QStringList lines;
+    for (const auto& record : records) {
+        const QString title = FromGbk(record.Title());
+        lines << QStringLiteral("%1. ").arg(lines.size() + 1) +
+                     (markup ? title.toHtmlEscaped() : title);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 CDesktopNotice::CDesktopNotice(const std::string& gatewayHost, platform::CMessageBox& messages,
@@ -58,16 +71,6 @@ bool CDesktopNotice::Popup() {
     QMetaObject::invokeMethod(
         this, [this, records] { Send(records); }, Qt::QueuedConnection);
     return true;
-}
-
-QString CDesktopNotice::Body(const Records& records, bool markup) {
-    QStringList lines;
-    for (const auto& record : records) {
-        const QString title = FromGbk(record.Title());
-        lines << QStringLiteral("%1. ").arg(lines.size() + 1) +
-                     (markup ? title.toHtmlEscaped() : title);
-    }
-    return lines.join(QLatin1Char('\n'));
 }
 
 void CDesktopNotice::Send(const Records& records) {

@@ -52,12 +52,6 @@ public:
     // changing nothing, when none is kept.
     bool Popup() override;
 
-    // The body of a notification of records: "n. title" lines. The service reads it as
-    // markup when it says so; then the titles are escaped, so that an operator's title can
-    // neither format the text nor add a link that would bypass the url policy.
-    static QString Body(const std::vector<announce::CVORNNotificationMessage>& records,
-                        bool markup);
-
 signals:
     // The service showed a notification under id.
     void delivered(uint id);
