@@ -133,8 +133,8 @@ private slots: // NOLINT(readability-redundant-access-specifiers): a Qt section
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QVERIFY2(program.exitCode() == 0, errors.constData());
         QCOMPARE(m_gateway.Control("connections erin"), std::string("ok 0"));
-        QVERIFY2(!errors.contains("opacity"), errors.constData());
-        QVERIFY2(!errors.contains("XWayland"), errors.constData());
+        // Qt warned of nothing: no window opacity, no fallback to XWayland, no activation.
+        QCOMPARE(errors, QByteArray());
     }
 };
 
