@@ -35,7 +35,7 @@ class CDesktopNotice : public QObject, public announce::CNotificationPopup {
 public:
     static constexpr int kLineCount = 4;
 
-    // "更多" opens https://gatewayHost/. messages shows "No Command" when the policy
+    // "更多" opens https://gatewayHost. messages shows "No Command" when the policy
     // refuses it; messages and fallback must outlive the notice.
     CDesktopNotice(const std::string& gatewayHost, platform::CMessageBox& messages,
                    announce::CNotificationPopup& fallback,
