@@ -17,6 +17,7 @@ packages=(
     curl
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
     libxcb1-dev xvfb
+    qt6-wayland weston
     fonts-wqy-microhei fonts-noto-cjk
     dpkg-dev fakeroot file lintian desktop-file-utils man-db systemd
     mmdebstrap systemd-container

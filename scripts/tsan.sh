@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 build=build/tsan
 targets=(gatewayd_tests gateway_transport_tests cli_vornctl_tests platform_http_tests
     announce_tests diag_report_tests diag_tools_tests arpguard_guard_tests
-    arpguard_namespace_tests ui_notification_box_tests heartbeat_tests app_window_tests
+    arpguard_namespace_tests ui_notification_box_tests ui_desktop_notice_tests heartbeat_tests app_window_tests
     gatewayd platform_resume_tests)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_TSAN=ON >/dev/null
 cmake --build "$build" --target "${targets[@]}"
@@ -23,6 +23,10 @@ done
 echo "== tests/ui/ui_notification_box_tests under ThreadSanitizer"
 QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/scripts/tsan-qt.supp" \
     "$build/tests/ui/ui_notification_box_tests" -silent
+# The desktop notification's feed-thread calls, with QtDBus's own thread beside them.
+echo "== tests/ui/ui_desktop_notice_tests under ThreadSanitizer"
+QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/scripts/tsan-qt.supp" \
+    "$build/tests/ui/ui_desktop_notice_tests" -silent
 # The window with its probes, guard and gateway workers.
 echo "== tests/app/app_window_tests under ThreadSanitizer"
 QT_QPA_PLATFORM=offscreen VORN_BUILD_DIR="$PWD/$build" \

@@ -15,6 +15,7 @@
 #include "ui/Icons.h"
 #include "ui/LinkColor.h"
 #include "ui/UrlPolicy.h"
+#include "ui/WindowPlatform.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -285,9 +286,17 @@ void CVORNClientDlg::StartPending() {
     }
 }
 
+// Where the popup cannot be placed, the announcements become a desktop notification; the
+// popup stays for when no notification service answers.
 void CVORNClientDlg::StartAnnouncements() {
-    m_popup = std::make_unique<ui::CVORNNotificationBox>(m_client->GetServer().host, m_messageBox);
-    m_notification = std::make_unique<announce::CVORNNotification>(m_client->GetServer(), *m_popup);
+    const std::string& host = m_client->GetServer().host;
+    m_popup = std::make_unique<ui::CVORNNotificationBox>(host, m_messageBox);
+    announce::CNotificationPopup* shown = m_popup.get();
+    if (!ui::PlatformPlacesWindows()) {
+        m_desktopNotice = std::make_unique<ui::CDesktopNotice>(host, m_messageBox, *m_popup);
+        shown = m_desktopNotice.get();
+    }
+    m_notification = std::make_unique<announce::CVORNNotification>(m_client->GetServer(), *shown);
     m_notification->Start();
 }
 

@@ -21,6 +21,7 @@
 #include "platform/MessageBox.h"
 #include "platform/NamespaceLock.h"
 #include "platform/NetworkTables.h"
+#include "ui/DesktopNotice.h"
 #include "ui/DialogUnits.h"
 #include "ui/VORNNotificationBox.h"
 
@@ -211,6 +212,7 @@ private:
     platform::CNamespaceLock m_guardLock; // held while the window guards the system's table
     std::unique_ptr<arpguard::CBindMAC> m_bindMAC;
     std::unique_ptr<ui::CVORNNotificationBox> m_popup;
+    std::unique_ptr<ui::CDesktopNotice> m_desktopNotice;         // in place of the popup on Wayland
     std::unique_ptr<announce::CVORNNotification> m_notification; // ends before the popup
     heartbeat::CReachState m_reach;
     heartbeat::CConWatchDog m_watchDog; // stopped before the reachability state ends

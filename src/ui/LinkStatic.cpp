@@ -3,7 +3,6 @@
 #include "ui/FocusFrame.h"
 #include "ui/LinkAccessible.h"
 #include "ui/LinkColor.h"
-#include "ui/UrlPolicy.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,12 +18,7 @@ CLinkStatic::CLinkStatic(platform::CMessageBox& messages, QWidget* parent, Colou
 }
 
 bool CLinkStatic::SetCommand(const QString& command) {
-    if (command.size() > kMaxCommandLength) {
-        m_command.clear();
-        return false;
-    }
-    m_command = command;
-    return true;
+    return m_command.Set(command);
 }
 
 QColor CLinkStatic::GetLinkColor() const {
@@ -93,8 +87,8 @@ void CLinkStatic::ApplyColour() {
 }
 
 void CLinkStatic::Activate() {
-    if (OpenLink(m_command, m_messages)) {
-        emit opened(m_command);
+    if (m_command.Open(m_messages)) {
+        emit opened(m_command.Text());
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/LinkCommand.h"
+
 #include <QColor>
 #include <QLabel>
 
@@ -24,7 +26,7 @@ public:
     enum class Colouring { FollowHover, AlwaysLink };
 
     // A command holds at most this many characters.
-    static constexpr int kMaxCommandLength = 99;
+    static constexpr int kMaxCommandLength = CLinkCommand::kMaxLength;
 
     // messages shows "No Command"; it must outlive the link.
     explicit CLinkStatic(platform::CMessageBox& messages, QWidget* parent = nullptr,
@@ -34,7 +36,7 @@ public:
     // refused: the link is left with no command (a cut address would open another page)
     // and false is answered.
     bool SetCommand(const QString& command);
-    const QString& Command() const { return m_command; }
+    const QString& Command() const { return m_command.Text(); }
 
     // Blue (0, 0, 255) while the mouse is over the link, black otherwise.
     QColor GetLinkColor() const;
@@ -62,7 +64,7 @@ private:
 
     platform::CMessageBox& m_messages;
     Colouring m_colouring;
-    QString m_command;
+    CLinkCommand m_command;
     bool m_bHover = false;
 };
 

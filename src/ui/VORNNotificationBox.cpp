@@ -5,12 +5,14 @@
 #include "ui/LinkStatic.h"
 #include "ui/PopupCloseButton.h"
 #include "ui/QtGbk.h"
+#include "ui/WindowPlatform.h"
 
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <ctime>
 
@@ -49,11 +51,17 @@ CVORNNotificationBox::CVORNNotificationBox(const std::string& gatewayHost,
     m_slide = new QPropertyAnimation(this, "pos", this);
     m_slide->setDuration(static_cast<int>(kSlideTime.count()));
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
-    m_fade = new QPropertyAnimation(this, "windowOpacity", this);
+    // Where the platform cannot make the window translucent, the fade keeps its time but
+    // leaves the window as it is.
+    m_fade = new QVariantAnimation(this);
     m_fade->setDuration(static_cast<int>(kFadeTime.count()));
     m_fade->setStartValue(1.0);
     m_fade->setEndValue(0.0);
-    connect(m_fade, &QPropertyAnimation::finished, this, &CVORNNotificationBox::ClearLines);
+    if (PlatformFadesWindows()) {
+        connect(m_fade, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& opacity) { setWindowOpacity(opacity.toDouble()); });
+    }
+    connect(m_fade, &QVariantAnimation::finished, this, &CVORNNotificationBox::ClearLines);
 }
 
 CVORNNotificationBox::~CVORNNotificationBox() = default;
@@ -154,7 +162,7 @@ void CVORNNotificationBox::SlideIn() {
     const QPoint target(area.x() + area.width() - width() - kEdgeGap,
                         area.y() + area.height() - height() - kEdgeGap);
     m_fade->stop();
-    setWindowOpacity(1.0);
+    ResetOpacity();
     m_slide->setStartValue(QPoint(target.x(), area.y() + area.height()));
     m_slide->setEndValue(target);
     move(m_slide->startValue().toPoint());
@@ -210,6 +218,12 @@ void CVORNNotificationBox::TakeInput(bool take) {
     }
 }
 
+void CVORNNotificationBox::ResetOpacity() {
+    if (PlatformFadesWindows()) {
+        setWindowOpacity(1.0);
+    }
+}
+
 void CVORNNotificationBox::OnClose() {
     m_autoHideTimer.stop();
     m_slide->stop();
@@ -219,7 +233,7 @@ void CVORNNotificationBox::OnClose() {
 
 void CVORNNotificationBox::ClearLines() {
     hide();
-    setWindowOpacity(1.0);
+    ResetOpacity();
     for (CLinkStatic* line : m_lines) {
         line->clear();
         line->setAccessibleName(QString());

@@ -15,6 +15,7 @@
 #include <string>
 
 class QPropertyAnimation;
+class QVariantAnimation;
 
 namespace platform {
 class CMessageBox;
@@ -28,7 +29,8 @@ class CPopupCloseButton;
 // The announcement popup (template 168): a borderless window on the popup's background
 // with four numbered announcement lines and "更多", which slides in at the bottom right of
 // the primary screen's work area, stays while the cursor is on it, and fades out 6 to 7
-// seconds after it slid in or the cursor left it. Its close icon hides it at once.
+// seconds after it slid in or the cursor left it. Its close icon hides it at once. Where the
+// platform cannot make a window translucent, it stays opaque for the fade and then goes.
 //
 // The feed calls AddMessage and Popup from its own thread. They answer from the popup's
 // state, kept under a lock of its own, and hand the window work to the UI thread without
@@ -94,6 +96,7 @@ private:
     void ShowLine(int line, const QString& text, const QString& url);
     void SlideIn();
     void FadeOut();
+    void ResetOpacity();
     void OnClose();
     // Hides the window at once and empties the lines; the popup is hidden afterwards.
     void ClearLines();
@@ -116,7 +119,7 @@ private:
     CPopupCloseButton* m_closeButton = nullptr;
     QTimer m_autoHideTimer;
     QPropertyAnimation* m_slide = nullptr;
-    QPropertyAnimation* m_fade = nullptr;
+    QVariantAnimation* m_fade = nullptr;
     bool m_cursorInside = false;
     QPixmap m_background;
 };

@@ -29,14 +29,15 @@ bool EmitPrepareForSleep(sd_bus* bus, bool sleeping) {
 
 } // namespace
 
-CPrivateBus::CPrivateBus(const CTempFolder& folder)
+CPrivateBus::CPrivateBus(const CTempFolder& folder, Kind kind)
     : m_folder(folder.Path()), m_socket(folder / "bus"),
       m_address("unix:path=" + m_socket.string()) {
+    const std::string type = kind == Kind::System ? "system" : "session";
     m_config = folder.Write(
         "bus.conf", "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
                     "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                    "<busconfig><type>system</type><listen>" +
-                        m_address +
+                    "<busconfig><type>" +
+                        type + "</type><listen>" + m_address +
                         "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                         "<allow user=\"*\"/><allow own=\"*\"/><allow send_destination=\"*\"/>"
                         "<allow receive_sender=\"*\"/></policy></busconfig>\n");

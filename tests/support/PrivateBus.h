@@ -16,12 +16,14 @@ namespace testsupport {
 
 class CTempFolder;
 
-// A bus daemon of the test's own, configured as a system bus on which anyone may own any
-// name, so that a test can stand in for logind.
+// A bus daemon of the test's own on which anyone may own any name, so that a test can stand
+// in for logind (a system bus) or for the desktop's services (a session bus).
 class CPrivateBus {
 public:
+    enum class Kind { System, Session };
+
     // Starts dbus-daemon with its socket and files in folder; IsUp says whether it came up.
-    explicit CPrivateBus(const CTempFolder& folder);
+    explicit CPrivateBus(const CTempFolder& folder, Kind kind = Kind::System);
     ~CPrivateBus();
     CPrivateBus(const CPrivateBus&) = delete;
     CPrivateBus& operator=(const CPrivateBus&) = delete;

@@ -5,10 +5,12 @@
 #include "tests/ui/UrlRecorder.h"
 #include "ui/LinkStatic.h"
 #include "ui/VORNNotificationBox.h"
+#include "ui/WindowPlatform.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -78,6 +80,7 @@ private slots:
     void StaysWhileTheCursorIsOnIt();
     void CloseHidesAtOnceAndLeavesTheNextPopupAlone();
     void FadesInItsOwnColoursTakingNoClicks();
+    void FadesWithoutTranslucencyWhereThePlatformHasNone();
     void CloseMarkSitsOnTheBand();
     void FeedThreadNeverWaitsForTheWindow();
     void CutsALongTitleWithAnEllipsis();
@@ -217,6 +220,23 @@ void NotificationBoxTest::FadesInItsOwnColoursTakingNoClicks() {
     fixture.ShowWith(1);
     clickOn(fixture.Line(1));
     QCOMPARE(browser.Opened().size(), 1);
+}
+
+// Offscreen, like Wayland, has no translucent windows: Qt would warn on every step of the
+// fade. The popup keeps the fade's time, opaque, and then goes.
+void NotificationBoxTest::FadesWithoutTranslucencyWhereThePlatformHasNone() {
+    QVERIFY(!ui::PlatformFadesWindows());
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("opacity")));
+    Fixture fixture;
+    fixture.popup->SetAnimationTimes(0ms, 200ms);
+    fixture.ShowWith(2);
+    fixture.now += 7;
+    fixture.popup->CheckAutoHide();
+    QVERIFY(fixture.popup->isVisible());
+    QVERIFY(fixture.popup->IsShowing());
+    QTRY_VERIFY(!fixture.popup->IsShowing());
+    QVERIFY(!fixture.popup->isVisible());
+    QCOMPARE(fixture.popup->windowOpacity(), 1.0);
 }
 
 void NotificationBoxTest::CloseMarkSitsOnTheBand() {
