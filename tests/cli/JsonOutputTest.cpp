@@ -101,16 +101,11 @@ protected:
                                         "paid-addresses = yes\nconnection-limit = 50\n"
                                         "[bob]\npassword = Bob-pass-1\nconnection-limit = 50\n");
         s_gatewayd = std::make_unique<CGatewaydProcess>(root);
-        ASSERT_TRUE(s_gatewayd->Start({"--dir", (root / "gateway").string(), "--accounts",
-                                       (root / "accounts.ini").string(), "--tls-port", "0",
-                                       "--campus-port", "0", "--domestic-port", "0", "--port-file",
-                                       (root / "port").string()}));
-        s_port = s_gatewayd->WaitForPort(root / "port").value_or(0);
-        s_campus = s_gatewayd->WaitForPort(root / "port", "campus").value_or(0);
-        s_domestic = s_gatewayd->WaitForPort(root / "port", "domestic").value_or(0);
-        ASSERT_NE(s_port, 0) << s_gatewayd->Stderr();
-        ASSERT_NE(s_campus, 0) << s_gatewayd->Stderr();
-        ASSERT_NE(s_domestic, 0) << s_gatewayd->Stderr();
+        const auto ports = s_gatewayd->StartWithResponders(root, "gateway");
+        ASSERT_TRUE(ports) << s_gatewayd->Stderr();
+        s_port = ports->tls;
+        s_campus = ports->campus;
+        s_domestic = ports->domestic;
     }
 
     static void TearDownTestSuite() {

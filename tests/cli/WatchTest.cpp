@@ -30,14 +30,10 @@ protected:
         const std::filesystem::path& root = s_folder->Path();
         s_folder->Write("accounts.ini", "[a]\npassword = Secret-1\n");
         s_gatewayd = std::make_unique<CGatewaydProcess>(root);
-        ASSERT_TRUE(s_gatewayd->Start({"--dir", (root / "gateway").string(), "--accounts",
-                                       (root / "accounts.ini").string(), "--tls-port", "0",
-                                       "--campus-port", "0", "--domestic-port", "0", "--port-file",
-                                       (root / "port").string()}));
-        s_campus = s_gatewayd->WaitForPort(root / "port", "campus").value_or(0);
-        s_domestic = s_gatewayd->WaitForPort(root / "port", "domestic").value_or(0);
-        ASSERT_NE(s_campus, 0) << s_gatewayd->Stderr();
-        ASSERT_NE(s_domestic, 0) << s_gatewayd->Stderr();
+        const auto ports = s_gatewayd->StartWithResponders(root, "gateway");
+        ASSERT_TRUE(ports) << s_gatewayd->Stderr();
+        s_campus = ports->campus;
+        s_domestic = ports->domestic;
     }
 
     static void TearDownTestSuite() {

@@ -77,14 +77,9 @@ class HeartbeatResponderTest : public testing::Test {
 protected:
     void SetUp() override {
         m_folder.Write("accounts.ini", "[a]\npassword = Secret-1\n");
-        ASSERT_TRUE(m_gatewayd.Start({"--dir", (m_folder / "state").string(), "--accounts",
-                                      (m_folder / "accounts.ini").string(), "--tls-port", "0",
-                                      "--campus-port", "0", "--domestic-port", "0", "--port-file",
-                                      (m_folder / "port").string()}));
-        const auto campus = m_gatewayd.WaitForPort(m_folder / "port", "campus");
-        const auto domestic = m_gatewayd.WaitForPort(m_folder / "port", "domestic");
-        ASSERT_TRUE(campus && domestic) << m_gatewayd.Stderr();
-        m_ports = {*campus, *domestic};
+        const auto ports = m_gatewayd.StartWithResponders(m_folder.Path());
+        ASSERT_TRUE(ports) << m_gatewayd.Stderr();
+        m_ports = {ports->campus, ports->domestic};
     }
 
     void TearDown() override {

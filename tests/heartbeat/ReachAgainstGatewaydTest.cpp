@@ -48,13 +48,8 @@ TEST(ReachAgainstGatewaydTest, ClimbsAndFallsWithTheResponders) {
     testsupport::CTempFolder folder;
     folder.Write("accounts.ini", "[a]\npassword = Secret-1\n");
     testsupport::CGatewaydProcess gatewayd(folder.Path());
-    ASSERT_TRUE(
-        gatewayd.Start({"--dir", (folder / "state").string(), "--accounts",
-                        (folder / "accounts.ini").string(), "--tls-port", "0", "--campus-port", "0",
-                        "--domestic-port", "0", "--port-file", (folder / "port").string()}));
-    const auto campus = gatewayd.WaitForPort(folder / "port", "campus");
-    const auto domestic = gatewayd.WaitForPort(folder / "port", "domestic");
-    ASSERT_TRUE(campus && domestic) << gatewayd.Stderr();
+    const auto ports = gatewayd.StartWithResponders(folder.Path());
+    ASSERT_TRUE(ports) << gatewayd.Stderr();
     const auto control = [&folder](const std::string& line) {
         return testsupport::SendGatewaydCommand(folder / "state", line).starts_with("ok");
     };
@@ -64,9 +59,9 @@ TEST(ReachAgainstGatewaydTest, ClimbsAndFallsWithTheResponders) {
     heartbeat::CReachState watched([&log, &reach] { log.Changed(reach->GetState()); });
     reach = &watched;
     heartbeat::CConWatchDog watchDog;
-    ASSERT_TRUE(
-        watchDog.RegisterHBS("cam", "127.0.0.1", *campus, 500, &watched, heartbeat::kCampusIndex));
-    ASSERT_TRUE(watchDog.RegisterHBS("dom", "localhost", *domestic, 500, &watched,
+    ASSERT_TRUE(watchDog.RegisterHBS("cam", "127.0.0.1", ports->campus, 500, &watched,
+                                     heartbeat::kCampusIndex));
+    ASSERT_TRUE(watchDog.RegisterHBS("dom", "localhost", ports->domestic, 500, &watched,
                                      heartbeat::kDomesticIndex));
     ASSERT_TRUE(watchDog.Start());
     EXPECT_EQ(log.WaitFor(1), std::vector<int>({REACH_DOMESTIC}));

@@ -92,6 +92,24 @@ CGatewaydProcess::StartSite(const std::filesystem::path& folder,
     return WaitForPort(folder / "port", "http");
 }
 
+std::optional<ResponderPorts>
+CGatewaydProcess::StartWithResponders(const std::filesystem::path& folder,
+                                      std::string_view stateName) {
+    const std::filesystem::path portFile = folder / "port";
+    if (!Start({"--dir", (folder / stateName).string(), "--accounts",
+                (folder / "accounts.ini").string(), "--tls-port", "0", "--campus-port", "0",
+                "--domestic-port", "0", "--port-file", portFile.string()})) {
+        return std::nullopt;
+    }
+    const auto tls = WaitForPort(portFile);
+    const auto campus = WaitForPort(portFile, "campus");
+    const auto domestic = WaitForPort(portFile, "domestic");
+    if (!tls || !campus || !domestic) {
+        return std::nullopt;
+    }
+    return ResponderPorts{*tls, *campus, *domestic};
+}
+
 std::optional<std::uint16_t> CGatewaydProcess::WaitForPort(const std::filesystem::path& portFile,
                                                            std::string_view service) {
     const auto deadline = std::chrono::steady_clock::now() + kBound;

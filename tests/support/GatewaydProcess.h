@@ -11,6 +11,13 @@
 
 namespace testsupport {
 
+// The ports of gatewayd's TLS service and of its two heartbeat responders.
+struct ResponderPorts {
+    std::uint16_t tls = 0;
+    std::uint16_t campus = 0;
+    std::uint16_t domestic = 0;
+};
+
 // The real gatewayd program, started by a test with its output in files. A process still
 // running at destruction is killed.
 class CGatewaydProcess {
@@ -29,6 +36,12 @@ public:
     // "--announce-file", FILE). Answers the HTTP port; nothing when it does not come up.
     std::optional<std::uint16_t> StartSite(const std::filesystem::path& folder,
                                            const std::vector<std::string>& documentArguments);
+
+    // Starts gatewayd with its state in folder/stateName, the accounts of
+    // folder/"accounts.ini", and its TLS service and both heartbeat responders on free ports.
+    // Nothing when it does not come up.
+    std::optional<ResponderPorts> StartWithResponders(const std::filesystem::path& folder,
+                                                      std::string_view stateName = "state");
 
     // Waits, bounded, until portFile holds the ports, and answers the port of service:
     // "tls" or "http". Nothing when the program ends first, the bound passes or the program
