@@ -1,9 +1,9 @@
 #include "cli/JsonObject.h"
 #include "platform/GbkCodec.h"
 #include "tests/support/BackgroundRun.h"
-#include "tests/support/GatewaydProcess.h"
 #include "tests/support/GatewaydSite.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/RespondingGatewayd.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TlsTestServer.h"
 #include "tools/gatewayd/Certificates.h"
@@ -23,7 +23,7 @@
 namespace {
 
 using nlohmann::json;
-using testsupport::CGatewaydProcess;
+using testsupport::CRespondingGatewayd;
 using testsupport::CTempFolder;
 using testsupport::ProgramRun;
 
@@ -94,43 +94,33 @@ TEST(JsonObject, NestsObjectsAndArraysInTheOrderAdded) {
 class JsonOutput : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_folder = std::make_unique<CTempFolder>();
-        const std::filesystem::path& root = s_folder->Path();
-        s_folder->Write("accounts.ini", "[alice]\npassword = Secret-99\nbalance = 36.80\n"
-                                        "package = 包月20元\ntime-used = 31小时\n"
-                                        "paid-addresses = yes\nconnection-limit = 50\n"
-                                        "[bob]\npassword = Bob-pass-1\nconnection-limit = 50\n");
-        s_gatewayd = std::make_unique<CGatewaydProcess>(root);
-        const auto ports = s_gatewayd->StartWithResponders(root, "gateway");
-        ASSERT_TRUE(ports) << s_gatewayd->Stderr();
-        s_port = ports->tls;
-        s_campus = ports->campus;
-        s_domestic = ports->domestic;
+        s_gatewayd = std::make_unique<CRespondingGatewayd>(
+            "[alice]\npassword = Secret-99\nbalance = 36.80\n"
+            "package = 包月20元\ntime-used = 31小时\n"
+            "paid-addresses = yes\nconnection-limit = 50\n"
+            "[bob]\npassword = Bob-pass-1\nconnection-limit = 50\n");
+        ASSERT_TRUE(s_gatewayd->Started()) << s_gatewayd->Stderr();
     }
 
-    static void TearDownTestSuite() {
-        s_gatewayd->Signal(SIGTERM);
-        s_gatewayd->WaitForExit();
-        s_gatewayd.reset();
-        s_folder.reset();
-    }
+    static void TearDownTestSuite() { s_gatewayd.reset(); }
 
     // A working directory that trusts gatewayd and probes its responders.
     void SetUp() override {
-        std::filesystem::copy_file(s_folder->Path() / "gateway" / "ca.cer",
-                                   m_workdir.Path() / "ca.cer");
+        std::filesystem::copy_file(s_gatewayd->StateDir() / "ca.cer", m_workdir.Path() / "ca.cer");
         m_workdir.Write("config.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?>\n"
                                       "<VORNClientConfig><Style ConPrompt=\"false\"/><Log/>"
                                       "<HBSCam>127.0.0.1:" +
-                                          std::to_string(s_campus) + "</HBSCam><HBSDom>127.0.0.1:" +
-                                          std::to_string(s_domestic) +
+                                          std::to_string(s_gatewayd->Ports().campus) +
+                                          "</HBSCam><HBSDom>127.0.0.1:" +
+                                          std::to_string(s_gatewayd->Ports().domestic) +
                                           "</HBSDom><Server Host=\"127.0.0.1\"/>"
                                           "</VORNClientConfig>\n");
     }
 
     std::vector<std::string> Arguments(const std::vector<std::string>& command) const {
         std::vector<std::string> arguments = {"--workdir", m_workdir.Path().string(), "--gateway",
-                                              "localhost:" + std::to_string(s_port)};
+                                              "localhost:" +
+                                                  std::to_string(s_gatewayd->Ports().tls)};
         arguments.insert(arguments.end(), command.begin(), command.end());
         return arguments;
     }
@@ -139,11 +129,7 @@ protected:
         return testsupport::RunProgram(VORNCTL_PATH, Arguments(command), "", m_scratch.Path());
     }
 
-    static inline std::unique_ptr<CTempFolder> s_folder;
-    static inline std::unique_ptr<CGatewaydProcess> s_gatewayd;
-    static inline std::uint16_t s_port = 0;
-    static inline std::uint16_t s_campus = 0;
-    static inline std::uint16_t s_domestic = 0;
+    static inline std::unique_ptr<CRespondingGatewayd> s_gatewayd;
     CTempFolder m_workdir;
     CTempFolder m_scratch;
 };

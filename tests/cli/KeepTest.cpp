@@ -1,7 +1,7 @@
 #include "tests/support/BackgroundRun.h"
-#include "tests/support/GatewaydProcess.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/RespondingGatewayd.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TlsTestServer.h"
 #include "tools/gatewayd/Certificates.h"
@@ -18,7 +18,7 @@
 namespace {
 
 using testsupport::CBackgroundRun;
-using testsupport::CGatewaydProcess;
+using testsupport::CRespondingGatewayd;
 using testsupport::CTempFolder;
 using testsupport::Occurrences;
 
@@ -35,34 +35,23 @@ constexpr const char* kAccounts = "[drop]\npassword = Drop-pass-1\nconnection-li
 class KeepTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_folder = std::make_unique<CTempFolder>();
-        const std::filesystem::path& root = s_folder->Path();
-        s_folder->Write("accounts.ini", kAccounts);
-        s_gatewayd = std::make_unique<CGatewaydProcess>(root);
-        const auto ports = s_gatewayd->StartWithResponders(root, "gateway");
-        ASSERT_TRUE(ports) << s_gatewayd->Stderr();
-        s_tls = ports->tls;
-        s_campus = ports->campus;
-        s_domestic = ports->domestic;
+        s_gatewayd = std::make_unique<CRespondingGatewayd>(kAccounts);
+        ASSERT_TRUE(s_gatewayd->Started()) << s_gatewayd->Stderr();
     }
 
-    static void TearDownTestSuite() {
-        s_gatewayd->Signal(SIGTERM);
-        s_gatewayd->WaitForExit();
-        s_gatewayd.reset();
-        s_folder.reset();
-    }
+    static void TearDownTestSuite() { s_gatewayd.reset(); }
 
     // A working directory that trusts gatewayd, with settings naming its responders (or the
     // heartbeat entries given).
     static std::filesystem::path Workdir(const std::string& name, std::string entries = "") {
         if (entries.empty()) {
-            entries = "<HBSCam>127.0.0.1:" + std::to_string(s_campus) +
-                      "</HBSCam><HBSDom>127.0.0.1:" + std::to_string(s_domestic) + "</HBSDom>";
+            entries = "<HBSCam>127.0.0.1:" + std::to_string(s_gatewayd->Ports().campus) +
+                      "</HBSCam><HBSDom>127.0.0.1:" + std::to_string(s_gatewayd->Ports().domestic) +
+                      "</HBSDom>";
         }
-        std::filesystem::path workdir = s_folder->Path() / name;
+        std::filesystem::path workdir = s_gatewayd->Folder() / name;
         std::filesystem::create_directories(workdir);
-        std::filesystem::copy_file(s_folder->Path() / "gateway" / "ca.cer", workdir / "ca.cer");
+        std::filesystem::copy_file(s_gatewayd->StateDir() / "ca.cer", workdir / "ca.cer");
         testsupport::WriteBytes(workdir / "config.xml",
                                 "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<VORNClientConfig>"
                                 "<Style ConPrompt=\"false\" AutoLogon=\"false\"/><Log/>" +
@@ -72,21 +61,18 @@ protected:
 
     static std::vector<std::string> Arguments(const std::filesystem::path& workdir,
                                               const std::vector<std::string>& options) {
-        std::vector<std::string> arguments = {"--workdir", workdir.string(), "--gateway",
-                                              "localhost:" + std::to_string(s_tls), "keep"};
+        std::vector<std::string> arguments = {
+            "--workdir", workdir.string(), "--gateway",
+            "localhost:" + std::to_string(s_gatewayd->Ports().tls), "keep"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return arguments;
     }
 
     static std::string Control(const std::string& line) {
-        return testsupport::SendGatewaydCommand(s_folder->Path() / "gateway", line);
+        return testsupport::SendGatewaydCommand(s_gatewayd->StateDir(), line);
     }
 
-    static inline std::unique_ptr<CTempFolder> s_folder;
-    static inline std::unique_ptr<CGatewaydProcess> s_gatewayd;
-    static inline std::uint16_t s_tls = 0;
-    static inline std::uint16_t s_campus = 0;
-    static inline std::uint16_t s_domestic = 0;
+    static inline std::unique_ptr<CRespondingGatewayd> s_gatewayd;
 };
 
 TEST_F(KeepTest, ReconnectsAfterTheGatewayDropsTheConnection) {
@@ -191,7 +177,8 @@ TEST_F(KeepTest, FirstConnectDisconnectsAllWhenTheLimitIsReached) {
     const std::filesystem::path workdir = Workdir("full");
     const std::vector<std::string> account = {"-u", "full", "-p", "Full-pass-1"};
     std::vector<std::string> connect = {"--workdir", workdir.string(), "--gateway",
-                                        "localhost:" + std::to_string(s_tls), "connect"};
+                                        "localhost:" + std::to_string(s_gatewayd->Ports().tls),
+                                        "connect"};
     connect.insert(connect.end(), account.begin(), account.end());
     ASSERT_EQ(testsupport::RunProgram(VORNCTL_PATH, connect, "", workdir).exitCode, 0);
     ASSERT_EQ(Control("connections full"), "ok 1");

@@ -1,6 +1,6 @@
 #include "tests/support/BackgroundRun.h"
-#include "tests/support/GatewaydProcess.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/RespondingGatewayd.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 namespace {
 
-using testsupport::CGatewaydProcess;
+using testsupport::CRespondingGatewayd;
 using testsupport::CTempFolder;
 using testsupport::ProgramRun;
 
@@ -26,26 +26,15 @@ using testsupport::ProgramRun;
 class WatchTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_folder = std::make_unique<CTempFolder>();
-        const std::filesystem::path& root = s_folder->Path();
-        s_folder->Write("accounts.ini", "[a]\npassword = Secret-1\n");
-        s_gatewayd = std::make_unique<CGatewaydProcess>(root);
-        const auto ports = s_gatewayd->StartWithResponders(root, "gateway");
-        ASSERT_TRUE(ports) << s_gatewayd->Stderr();
-        s_campus = ports->campus;
-        s_domestic = ports->domestic;
+        s_gatewayd = std::make_unique<CRespondingGatewayd>("[a]\npassword = Secret-1\n");
+        ASSERT_TRUE(s_gatewayd->Started()) << s_gatewayd->Stderr();
     }
 
-    static void TearDownTestSuite() {
-        s_gatewayd->Signal(SIGTERM);
-        s_gatewayd->WaitForExit();
-        s_gatewayd.reset();
-        s_folder.reset();
-    }
+    static void TearDownTestSuite() { s_gatewayd.reset(); }
 
     // A working directory whose settings hold the heartbeat entries given.
     static std::filesystem::path Workdir(const std::string& name, const std::string& entries) {
-        std::filesystem::path workdir = s_folder->Path() / name;
+        std::filesystem::path workdir = s_gatewayd->Folder() / name;
         std::filesystem::create_directories(workdir);
         testsupport::WriteBytes(workdir / "config.xml",
                                 "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<VORNClientConfig>" +
@@ -55,9 +44,9 @@ protected:
 
     // Both entries naming gatewayd's responders.
     static std::filesystem::path AnsweredWorkdir(const std::string& name) {
-        return Workdir(name, "<HBSCam>127.0.0.1:" + std::to_string(s_campus) +
-                                 "</HBSCam><HBSDom>localhost:" + std::to_string(s_domestic) +
-                                 "</HBSDom>");
+        return Workdir(name, "<HBSCam>127.0.0.1:" + std::to_string(s_gatewayd->Ports().campus) +
+                                 "</HBSCam><HBSDom>localhost:" +
+                                 std::to_string(s_gatewayd->Ports().domestic) + "</HBSDom>");
     }
 
     static ProgramRun Watch(const std::filesystem::path& workdir,
@@ -67,10 +56,7 @@ protected:
         return testsupport::RunProgram(VORNCTL_PATH, arguments, "", workdir);
     }
 
-    static inline std::unique_ptr<CTempFolder> s_folder;
-    static inline std::unique_ptr<CGatewaydProcess> s_gatewayd;
-    static inline std::uint16_t s_campus = 0;
-    static inline std::uint16_t s_domestic = 0;
+    static inline std::unique_ptr<CRespondingGatewayd> s_gatewayd;
 };
 
 // A vornctl watch running in the background, its output in files.
