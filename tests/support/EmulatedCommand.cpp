@@ -13,14 +13,15 @@
 namespace testsupport {
 namespace {
 
+constexpr std::string_view kElfMagic = "\177ELF";
+
 // The bytes of an ELF header that say which machine a program is for: its class, byte
 // order and machine number. Nothing for a file that is no ELF program (a script, a word).
 std::optional<std::array<char, 4>> MachineOf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::array<char, 20> header{};
     if (!in.read(header.data(), header.size()) ||
-        std::string_view(header.data(), 4) != std::string_view("\x7f"
-                                                               "ELF")) {
+        std::string_view(header.data(), kElfMagic.size()) != kElfMagic) {
         return std::nullopt;
     }
     return std::array<char, 4>{header[4], header[5], header[18], header[19]};
