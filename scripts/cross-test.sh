@@ -116,8 +116,8 @@ unpack_root() {
 }
 
 build_headless() {
-    cmake --no-warn-unused-cli -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_DESKTOP=OFF \
-        -DCMAKE_TOOLCHAIN_FILE="cmake/cross/$arch.cmake" \
+    cmake --no-warn-unused-cli -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DVORN_DESKTOP=OFF -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/cross/$arch.cmake" \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
     cmake --build "$build" -j2
 }
