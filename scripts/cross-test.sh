@@ -56,6 +56,10 @@ excluded=(
     # /proc/PID/cmdline of a program under qemu-user shows qemu's own arguments, which the
     # program cannot reach to wipe its password from.
     '^Forms/PasswordArgument\.IsHiddenFromOtherUsersWhileTheCommandRuns/'
+    # Whole TLS exchanges bounded by 300 or 500 ms: an emulated handshake on a loaded
+    # machine can take that long by itself, and the exchange then ends too early.
+    '^Answers/TransportOpenAfterAnswer\.|^Behaviours/TransportSilentServer\.'
+    '^TransportTest\.OneDeadlineBoundsTheWholeExchange$'
 )
 if [ "$arch" = s390x ]; then
     excluded+=(
