@@ -45,11 +45,12 @@ int BindSocket(void* binding, curl_socket_t fd, curlsocktype /*purpose*/) {
                                                                  : CURL_SOCKOPT_ERROR;
 }
 
-// Whether the server said that its body is exactly length bytes long.
+// Whether the server said that its body is exactly length bytes long. Compared in 64 bits:
+// where size_t has 32, a length 4 GiB longer would otherwise pass for the same.
 bool AnnouncedLength(CURL* curl, std::size_t length) {
     curl_off_t announced = -1;
     return curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
-           announced >= 0 && static_cast<std::size_t>(announced) == length;
+           announced >= 0 && static_cast<std::uintmax_t>(announced) == length;
 }
 
 // libcurl's write callback. At the bound it keeps what fits and ends the transfer, so a

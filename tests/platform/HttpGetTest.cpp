@@ -309,6 +309,10 @@ INSTANTIATE_TEST_SUITE_P(
         HeldOpenCase{"BoundReachedOfALongerBody",
                      "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + AllBytes(4096),
                      std::chrono::minutes(2), AllBytes(4096)},
+        // 4 GiB more than the bound: the same length where size_t has 32 bits.
+        HeldOpenCase{"BoundReachedOfABody4GiBLonger",
+                     "HTTP/1.1 200 OK\r\nContent-Length: 4294971392\r\n\r\n" + AllBytes(4096),
+                     std::chrono::minutes(2), AllBytes(4096)},
         HeldOpenCase{"BoundReachedWithoutLength",
                      "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + AllBytes(4096),
                      std::chrono::minutes(2), AllBytes(4096)},

@@ -12,8 +12,10 @@
 #include <linux/if_arp.h>
 #include <linux/rtnetlink.h>
 
+#include <iomanip>
 #include <map>
 #include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -190,14 +192,27 @@ TEST(DhcpLeases, LooksAtTheFilesOfTheUsualClients) {
     EXPECT_TRUE(files.back().dhclient);
 }
 
+// An address as this machine's kernel prints it in /proc/net/tcp: the number that the
+// address's bytes in memory make, in hex ("0100007F" for 127.0.0.1 where the low byte comes
+// first, "7F000001" on a big-endian machine).
+std::string KernelHex(const char* address) {
+    std::ostringstream text;
+    text << std::uppercase << std::hex << std::setw(8) << std::setfill('0') << Ipv4(address);
+    return text.str();
+}
+
 TEST(SocketTables, ParsesAddressesInMemoryOrderAndPortsInHostOrder) {
-    constexpr std::string_view kTable =
+    const std::string table =
         "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid\n"
-        "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  0\n"
-        "   1: 0302010A:C350 FFFFFFFF:FFFF 01 00000000:00000000 00:00000000 00000000  0\n";
+        "   0: " +
+        KernelHex("127.0.0.1") +
+        ":1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  0\n"
+        "   1: " +
+        KernelHex("10.1.2.3") +
+        ":C350 FFFFFFFF:FFFF 01 00000000:00000000 00:00000000 00000000  0\n";
     std::vector<platform::SocketLine> lines;
     std::string error;
-    ASSERT_TRUE(platform::ParseSocketTable(kTable, lines, error)) << error;
+    ASSERT_TRUE(platform::ParseSocketTable(table, lines, error)) << error;
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].local, (platform::Endpoint{Ipv4("127.0.0.1"), 8080}));
     EXPECT_EQ(lines[0].remote, (platform::Endpoint{0, 0}));

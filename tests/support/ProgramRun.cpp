@@ -1,6 +1,7 @@
 #include "tests/support/ProgramRun.h"
 
 #include "platform/Launch.h"
+#include "tests/support/EmulatedCommand.h"
 #include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
@@ -23,7 +24,8 @@ constexpr std::chrono::milliseconds kPollInterval{5};
 
 pid_t SpawnProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const StandardStreams& streams) {
-    const platform::CArgumentVector argv(program, arguments);
+    const Command command = HostCommand(program, arguments);
+    const platform::CArgumentVector argv(command.program, command.arguments);
 
     const std::string in = streams.in.empty() ? "/dev/null" : streams.in.string();
     posix_spawn_file_actions_t actions;

@@ -1,6 +1,7 @@
 #include "tests/support/TerminalRun.h"
 
 #include "platform/Launch.h"
+#include "tests/support/EmulatedCommand.h"
 #include "tests/support/ProgramRun.h"
 
 #include <fcntl.h>
@@ -38,7 +39,8 @@ CTerminalRun::CTerminalRun(const std::filesystem::path& program,
     }
     const std::string slave = name;
     m_slave = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    const platform::CArgumentVector argv(program, arguments);
+    const Command command = HostCommand(program, arguments);
+    const platform::CArgumentVector argv(command.program, command.arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // The first terminal that a new session's leader opens becomes its controlling terminal.
