@@ -1,9 +1,8 @@
 #include "platform/HttpGet.h"
 
+#include "platform/CurlLibrary.h"
 #include "platform/HostResolver.h"
 #include "platform/StopWaker.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +20,11 @@ using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using MultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
 using SlistHandle = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 using Deadline = std::chrono::steady_clock::time_point;
+
+// libcurl's functions; only once HttpGet has seen the library loaded.
+const CurlFunctions& Curl() {
+    return CCurlLibrary::Shared().Functions();
+}
 
 // The longest single wait of a transfer; libcurl's own timers usually end it sooner.
 constexpr int kPollMs = 1000;
@@ -49,7 +53,7 @@ int BindSocket(void* binding, curl_socket_t fd, curlsocktype /*purpose*/) {
 // where size_t has 32, a length 4 GiB longer would otherwise pass for the same.
 bool AnnouncedLength(CURL* curl, std::size_t length) {
     curl_off_t announced = -1;
-    return curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+    return Curl().easyGetinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
            announced >= 0 && static_cast<std::uintmax_t>(announced) == length;
 }
 
@@ -75,7 +79,7 @@ std::size_t KeepBody(char* data, std::size_t size, std::size_t count, void* cont
 
 // libcurl sets itself up once per process; the first caller does it, later ones wait.
 CURLcode InitialiseLibrary() {
-    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    static const CURLcode result = Curl().globalInit(CURL_GLOBAL_DEFAULT);
     return result;
 }
 
@@ -140,7 +144,7 @@ bool ResolveForCurl(const std::string& host, std::uint16_t port, const HttpGetOp
     for (std::size_t i = 0; i < addresses.size(); ++i) {
         entry += (i == 0 ? "" : ",") + InBrackets(addresses[i]);
     }
-    entries.reset(curl_slist_append(nullptr, entry.c_str()));
+    entries.reset(Curl().slistAppend(nullptr, entry.c_str()));
     if (entries == nullptr) {
         error = "cannot hand the addresses of " + host + " to libcurl";
         return false;
@@ -150,9 +154,9 @@ bool ResolveForCurl(const std::string& host, std::uint16_t port, const HttpGetOp
 
 template <typename Value>
 bool SetOption(CURL* curl, CURLoption option, Value value, std::string& error) {
-    const CURLcode code = curl_easy_setopt(curl, option, value);
+    const CURLcode code = Curl().easySetopt(curl, option, value);
     if (code != CURLE_OK) {
-        error = std::string("cannot set up the request: ") + curl_easy_strerror(code);
+        error = std::string("cannot set up the request: ") + Curl().easyStrerror(code);
         return false;
     }
     return true;
@@ -188,31 +192,31 @@ bool SetUpBinding(CURL* curl, SocketBinding& binding, std::string& error) {
 struct CDetachOnExit {
     CURLM* multi;
     CURL* easy;
-    ~CDetachOnExit() { curl_multi_remove_handle(multi, easy); }
+    ~CDetachOnExit() { Curl().multiRemoveHandle(multi, easy); }
 };
 
 std::string MultiError(const char* what, CURLMcode code) {
-    return std::string(what) + ": " + curl_multi_strerror(code);
+    return std::string(what) + ": " + Curl().multiStrerror(code);
 }
 
 // The transfer of curl, run through a multi handle so that a stop request can wake its
 // wait at once. True when the transfer ran to its end, with libcurl's outcome in code;
 // false with a reason in error when it was stopped or libcurl itself failed.
 bool Perform(CURL* curl, const std::stop_token& stop, CURLcode& code, std::string& error) {
-    const MultiHandle multi(curl_multi_init(), &curl_multi_cleanup);
+    const MultiHandle multi(Curl().multiInit(), Curl().multiCleanup);
     if (multi == nullptr) {
         error = "cannot create a transfer";
         return false;
     }
-    if (const CURLMcode added = curl_multi_add_handle(multi.get(), curl); added != CURLM_OK) {
+    if (const CURLMcode added = Curl().multiAddHandle(multi.get(), curl); added != CURLM_OK) {
         error = MultiError("cannot start the transfer", added);
         return false;
     }
     const CDetachOnExit detach{multi.get(), curl};
-    const std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
+    const std::stop_callback wake(stop, [&multi] { Curl().multiWakeup(multi.get()); });
     for (;;) {
         int running = 0;
-        if (const CURLMcode performed = curl_multi_perform(multi.get(), &running);
+        if (const CURLMcode performed = Curl().multiPerform(multi.get(), &running);
             performed != CURLM_OK) {
             error = MultiError("transfer failed", performed);
             return false;
@@ -224,14 +228,14 @@ bool Perform(CURL* curl, const std::stop_token& stop, CURLcode& code, std::strin
             error = "stopped";
             return false;
         }
-        if (const CURLMcode polled = curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+        if (const CURLMcode polled = Curl().multiPoll(multi.get(), nullptr, 0, kPollMs, nullptr);
             polled != CURLM_OK) {
             error = MultiError("waiting for the transfer failed", polled);
             return false;
         }
     }
     int left = 0;
-    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+    while (const CURLMsg* message = Curl().multiInfoRead(multi.get(), &left)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
             code = message->data.result;
             return true;
@@ -248,13 +252,13 @@ bool TakeResponse(CURL* curl, CURLcode code, BodySink& sink, const char* errorTe
     const bool cutHere = (code == CURLE_WRITE_ERROR && sink.truncated) ||
                          (code == CURLE_OPERATION_TIMEDOUT && !sink.body.empty());
     if (code != CURLE_OK && !cutHere) {
-        error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        error = errorText[0] != '\0' ? errorText : Curl().easyStrerror(code);
         return false;
     }
     long status = 0;
-    if (const CURLcode info = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (const CURLcode info = Curl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         info != CURLE_OK) {
-        error = std::string("no status code: ") + curl_easy_strerror(info);
+        error = std::string("no status code: ") + Curl().easyStrerror(info);
         return false;
     }
     response.status = status;
@@ -291,18 +295,22 @@ bool HttpGet(const std::string& host, std::uint16_t port, const std::string& pat
         error = "not a usable host and path for an HTTP request";
         return false;
     }
+    if (const CCurlLibrary& library = CCurlLibrary::Shared(); !library.Loaded()) {
+        error = library.Error();
+        return false;
+    }
     if (const CURLcode code = InitialiseLibrary(); code != CURLE_OK) {
-        error = std::string("cannot initialise libcurl: ") + curl_easy_strerror(code);
+        error = std::string("cannot initialise libcurl: ") + Curl().easyStrerror(code);
         return false;
     }
     const std::string url = Url(bareHost, port, path);
     const CStopWaker stop(options.stop);
-    SlistHandle addresses(nullptr, &curl_slist_free_all);
+    SlistHandle addresses(nullptr, Curl().slistFreeAll);
     if (!ResolveForCurl(bareHost, port, options, deadline, stop, addresses, error)) {
         error = "GET " + url + ": " + error;
         return false;
     }
-    const EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
+    const EasyHandle curl(Curl().easyInit(), Curl().easyCleanup);
     if (curl == nullptr) {
         error = "cannot create an HTTP request";
         return false;

@@ -41,8 +41,9 @@ struct HttpGetOptions {
 // holds maxBody bytes, and the response keeps those; when the time runs out with body bytes
 // held, the response keeps those too (both say truncated).
 // Answers true with the response, whatever its status; false with a one-line English
-// reason in error when no response was received (no connection, timed out before the body,
-// broken transfer, "stopped"); response is then untouched. Safe to call from any thread.
+// reason in error when no response was received (libcurl missing, no connection, timed out
+// before the body, broken transfer, "stopped"); response is then untouched. libcurl is
+// loaded at the first call (CCurlLibrary). Safe to call from any thread.
 bool HttpGet(const std::string& host, std::uint16_t port, const std::string& path,
              std::size_t maxBody, HttpResponse& response, std::string& error,
              const HttpGetOptions& options);
