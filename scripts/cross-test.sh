@@ -162,8 +162,10 @@ balance = 42.50
 paid-addresses = yes
 connection-limit = 2
 ACCOUNTS
-    gatewayd --dir "$site/gateway" --accounts "$site/accounts.ini" --tls-port 0 --http-port 0 \
-        --campus-port 0 --domestic-port 0 --port-file "$site/port" >"$site/gatewayd.log" 2>&1 &
+    # Not through the function: $! must be the emulator itself, which the trap stops.
+    "${emulator[@]}" "$build/tools/gatewayd/gatewayd" --dir "$site/gateway" \
+        --accounts "$site/accounts.ini" --tls-port 0 --http-port 0 --campus-port 0 \
+        --domestic-port 0 --port-file "$site/port" >"$site/gatewayd.log" 2>&1 &
     gatewayd_pid=$!
     trap 'kill "$gatewayd_pid" 2>/dev/null || true; wait "$gatewayd_pid" 2>/dev/null || true' EXIT
     for _ in $(seq 600); do
