@@ -18,7 +18,9 @@ auto RunOffUiThread(Work work) -> decltype(work()) {
     {
         std::jthread worker([&] {
             result.emplace(work());
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            // By name, so that Qt both makes and frees the queued call: ThreadSanitizer
+            // cannot see Qt's own locking, and would take the handover for a race.
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
         });
         loop.exec();
     }
