@@ -160,14 +160,17 @@ bool AskKernel(nl_sock* socket, std::uint32_t address, int interfaceIndex, std::
 
 // The capability counts only over the network namespace's own user namespace: elsewhere
 // every change is refused. Deleting an entry that cannot exist asks the kernel without
-// changing anything; the permission is checked before the entry is looked for.
+// changing anything; the permission is checked before the entry is looked for. The
+// loopback interface keeps one entry, keyed 0.0.0.0, that all loopback traffic uses:
+// deleting it while that traffic holds it would leave it failed, swallowing every loopback
+// packet after it. No entry is ever keyed by the broadcast address there.
 bool ChangesAccepted() {
     Socket socket;
     Neighbour neighbour;
     std::string error;
     const int loopback = static_cast<int>(if_nametoindex("lo"));
     if (loopback == 0 || !Connect(socket, error) ||
-        !Describe(INADDR_ANY, loopback, neighbour, error)) {
+        !Describe(INADDR_BROADCAST, loopback, neighbour, error)) {
         return false;
     }
     return rtnl_neigh_delete(socket.get(), neighbour.get(), 0) != -NLE_PERM;

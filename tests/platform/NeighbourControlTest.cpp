@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 #include <linux/neighbour.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -45,6 +51,26 @@ platform::NeighbourEntry Entry(std::uint32_t address, int interfaceIndex,
     return entry;
 }
 
+// Whether a datagram this thread sends to itself over 127.0.0.1 arrives; on a healthy
+// loopback it does at once.
+bool LoopbackCarries() {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof self;
+    auto* address = reinterpret_cast<sockaddr*>(&self);
+    const bool sent = fd >= 0 && bind(fd, address, sizeof self) == 0 &&
+                      getsockname(fd, address, &length) == 0 &&
+                      sendto(fd, "x", 1, 0, address, sizeof self) == 1;
+    pollfd readable{fd, POLLIN, 0};
+    const bool arrived = sent && poll(&readable, 1, 2000) == 1;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return arrived;
+}
+
 // A link from the client to a gateway at 198.51.100.1; each test runs inside the client.
 class NeighbourControl : public testing::Test {
 protected:
@@ -68,6 +94,31 @@ protected:
     std::optional<CGatewayNetwork> m_network;
     GatewayLink m_link;
 };
+
+// All loopback traffic goes through the loopback interface's one neighbour entry, keyed
+// 0.0.0.0: asking whether the table may be changed must leave it alone, also while other
+// loopback traffic holds the entry (a deleted entry still held stays failed and swallows
+// every loopback packet after it).
+TEST_F(NeighbourControl, AskingForThePermissionLeavesLoopbackWorking) {
+    m_network->Client().RunInside([] {
+        ASSERT_TRUE(LoopbackCarries());
+        std::atomic<bool> asking{true};
+        int lost = 0;
+        std::thread traffic([&asking, &lost] {
+            while (asking) {
+                lost += LoopbackCarries() ? 0 : 1;
+            }
+        });
+        for (int round = 0; round < 200; ++round) {
+            EXPECT_TRUE(platform::MayChangeNeighbourTable());
+        }
+        asking = false;
+        traffic.join();
+        EXPECT_EQ(lost, 0);
+        EXPECT_TRUE(LoopbackCarries());
+    });
+    EXPECT_EQ(m_network->ClientNeighbour("0.0.0.0"), "");
+}
 
 TEST_F(NeighbourControl, ResolvesTheGatewaysHardwareAddressByAsking) {
     ASSERT_EQ(m_network->ClientNeighbour(m_link.gatewayAddress), "");
