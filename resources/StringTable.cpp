@@ -1,8 +1,8 @@
 #include "resources/StringTable.h"
 
-#include "platform/FixedText.h"
-#include "platform/GbkCodec.h"
-#include "platform/GbkText.h"
+#include "platform/text/FixedText.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/text/GbkText.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
 #include "announce/VORNNotification.h"
 
 #include "announce/AnnouncementDocument.h"
-#include "platform/HttpGet.h"
+#include "platform/netio/HttpGet.h"
 
 #include <exception>
 #include <system_error>

@@ -3,7 +3,7 @@
 #include "announce/NotificationPopup.h"
 #include "announce/VORNNotificationMessage.h"
 #include "gateway/GatewayServer.h"
-#include "platform/OutgoingInterface.h"
+#include "platform/netio/OutgoingInterface.h"
 
 #include <chrono>
 #include <condition_variable>

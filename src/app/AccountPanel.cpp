@@ -3,7 +3,7 @@
 #include "app/GbkLengthValidator.h"
 #include "app/WindowTexts.h"
 #include "gateway/QELVORNClient.h"
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 #include "resources/StringTable.h"
 
 #include <QCollator>

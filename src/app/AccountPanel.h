@@ -4,7 +4,7 @@
 #include "app/SettingsWriter.h"
 #include "config/UserInfo.h"
 #include "config/VORNXMLConfig.h"
-#include "platform/MessageBox.h"
+#include "platform/system/MessageBox.h"
 #include "ui/DialogUnits.h"
 #include "ui/FontStatic.h"
 

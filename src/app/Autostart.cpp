@@ -1,10 +1,10 @@
 #include "app/Autostart.h"
 
 #include "app/DesktopEntry.h"
-#include "platform/BinaryFile.h"
-#include "platform/GbkCodec.h"
-#include "platform/Process.h"
-#include "platform/WorkingDirectory.h"
+#include "platform/system/BinaryFile.h"
+#include "platform/system/Process.h"
+#include "platform/system/WorkingDirectory.h"
+#include "platform/text/GbkCodec.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MessageBox.h"
+#include "platform/system/MessageBox.h"
 
 #include <filesystem>
 #include <initializer_list>

@@ -5,7 +5,7 @@
 #include "app/SettingsWriter.h"
 #include "config/VORNConfig.h"
 #include "gateway/QELVORNClient.h"
-#include "platform/MessageBox.h"
+#include "platform/system/MessageBox.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/TrayPresence.h"
-#include "platform/X11TrayManager.h"
+#include "platform/x11/X11TrayManager.h"
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>

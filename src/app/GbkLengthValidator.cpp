@@ -1,6 +1,6 @@
 #include "app/GbkLengthValidator.h"
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/SecondaryDialogs.h"
-#include "platform/MessageBox.h"
+#include "platform/system/MessageBox.h"
 
 namespace app {
 

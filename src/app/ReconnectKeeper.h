@@ -2,7 +2,7 @@
 
 #include "config/VORNConfig.h"
 #include "heartbeat/ReconnectPolicy.h"
-#include "platform/MessageBox.h"
+#include "platform/system/MessageBox.h"
 
 #include <QAction>
 #include <QMenu>

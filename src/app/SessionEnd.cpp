@@ -1,6 +1,6 @@
 #include "app/SessionEnd.h"
 
-#include "platform/TerminationSignal.h"
+#include "platform/system/TerminationSignal.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/VORNXMLSecureConfig.h"
-#include "platform/MessageBox.h"
+#include "platform/system/MessageBox.h"
 
 namespace app {
 

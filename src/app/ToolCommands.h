@@ -2,8 +2,8 @@
 
 #include "diag/NSReport.h"
 #include "diag/NetworkTools.h"
-#include "platform/LinuxNetworkState.h"
-#include "platform/MessageBox.h"
+#include "platform/nettables/LinuxNetworkState.h"
+#include "platform/system/MessageBox.h"
 #include "ui/ToolCommands.h"
 
 #include <filesystem>

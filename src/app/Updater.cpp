@@ -1,6 +1,6 @@
 #include "app/Updater.h"
 
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -6,8 +6,8 @@
 #include "app/SingleInstance.h"
 #include "app/Updater.h"
 #include "app/VORNClientDlg.h"
-#include "platform/Process.h"
-#include "platform/WorkingDirectory.h"
+#include "platform/system/Process.h"
+#include "platform/system/WorkingDirectory.h"
 #include "resources/StringTable.h"
 #include "ui/QtMessageBox.h"
 

@@ -8,7 +8,7 @@
 #include "gateway/Reconnect.h"
 #include "gateway/StatusRows.h"
 #include "heartbeat/TrayIcon.h"
-#include "platform/NeighbourControl.h"
+#include "platform/nettables/NeighbourControl.h"
 #include "resources/StringTable.h"
 #include "ui/DialogUnits.h"
 #include "ui/FontStatic.h"

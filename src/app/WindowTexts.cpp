@@ -1,6 +1,6 @@
 #include "app/WindowTexts.h"
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include "arpguard/LocalIPMACCache.h"
 #include "arpguard/PinRecord.h"
 #include "arpguard/RemoteIPMACCache.h"
-#include "platform/NetworkTables.h"
+#include "platform/nettables/NetworkTables.h"
 
 #include <atomic>
 #include <chrono>

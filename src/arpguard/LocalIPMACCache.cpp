@@ -1,8 +1,8 @@
 #include "arpguard/LocalIPMACCache.h"
 
 #include "config/ProtectData.h"
-#include "platform/BinaryFile.h"
-#include "platform/FileMachineIdentity.h"
+#include "platform/system/BinaryFile.h"
+#include "platform/system/FileMachineIdentity.h"
 
 #include <string>
 #include <utility>

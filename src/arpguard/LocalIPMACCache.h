@@ -1,7 +1,7 @@
 #pragma once
 
 #include "arpguard/IPMACCache.h"
-#include "platform/MachineIdentity.h"
+#include "platform/system/MachineIdentity.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 #include "arpguard/PinRecord.h"
 
 #include "arpguard/IPMACCache.h"
-#include "platform/BinaryFile.h"
+#include "platform/system/BinaryFile.h"
 
 #include <linux/neighbour.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NetlinkTables.h"
+#include "platform/nettables/NetlinkTables.h"
 
 #include <filesystem>
 

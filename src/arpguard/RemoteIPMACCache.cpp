@@ -1,6 +1,6 @@
 #include "arpguard/RemoteIPMACCache.h"
 
-#include "platform/HttpGet.h"
+#include "platform/netio/HttpGet.h"
 
 #include <utility>
 

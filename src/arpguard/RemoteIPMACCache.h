@@ -1,7 +1,7 @@
 #pragma once
 
 #include "arpguard/IPMACCache.h"
-#include "platform/OutgoingInterface.h"
+#include "platform/netio/OutgoingInterface.h"
 
 #include <array>
 #include <bit>

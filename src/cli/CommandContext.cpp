@@ -1,7 +1,7 @@
 #include "cli/CommandContext.h"
 
 #include "cli/GbkOutput.h"
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 #include <unistd.h>
 

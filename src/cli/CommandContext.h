@@ -4,8 +4,8 @@
 #include "cli/SavedAccounts.h"
 #include "gateway/GatewayServer.h"
 #include "gateway/StatusRows.h"
-#include "platform/OutgoingInterface.h"
-#include "platform/WorkingDirectory.h"
+#include "platform/netio/OutgoingInterface.h"
+#include "platform/system/WorkingDirectory.h"
 
 #include <cstdint>
 #include <cstdio>

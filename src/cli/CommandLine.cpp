@@ -8,7 +8,7 @@
 #include "cli/KeepCommand.h"
 #include "cli/ReportCommand.h"
 #include "cli/WatchCommand.h"
-#include "platform/HostResolver.h"
+#include "platform/netio/HostResolver.h"
 
 #include <algorithm>
 #include <charconv>

@@ -6,7 +6,7 @@
 #include "cli/TerminalMessageBox.h"
 #include "gateway/QELOpenSSLVORNClient.h"
 #include "gateway/StatusRows.h"
-#include "platform/Terminal.h"
+#include "platform/system/Terminal.h"
 #include "resources/StringTable.h"
 
 #include <CLI/CLI.hpp>

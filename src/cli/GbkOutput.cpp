@@ -1,7 +1,7 @@
 #include "cli/GbkOutput.h"
 
-#include "platform/GbkCodec.h"
-#include "platform/VisibleText.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/text/VisibleText.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/VisibleText.h"
+#include "platform/text/VisibleText.h"
 
 #include <cstdio>
 #include <string>
@@ -11,7 +11,7 @@ namespace cli {
 // Prints GBK text as one UTF-8 line; line ends already at its end are not doubled.
 void PrintGbkLine(std::FILE* stream, std::string_view gbk);
 
-// Text from outside made safe for one line of the terminal (platform/VisibleText.h).
+// Text from outside made safe for one line of the terminal (platform/text/VisibleText.h).
 using platform::Visible;
 
 } // namespace cli

@@ -2,10 +2,10 @@
 
 #include "arpguard/BindMAC.h"
 #include "cli/CommandContext.h"
-#include "platform/NamespaceLock.h"
-#include "platform/NeighbourControl.h"
-#include "platform/NetworkTables.h"
-#include "platform/StopSignals.h"
+#include "platform/nettables/NeighbourControl.h"
+#include "platform/nettables/NetworkTables.h"
+#include "platform/system/NamespaceLock.h"
+#include "platform/system/StopSignals.h"
 
 #include <CLI/CLI.hpp>
 #include <string>

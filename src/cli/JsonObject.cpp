@@ -1,6 +1,6 @@
 #include "cli/JsonObject.h"
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 #include <array>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "cli/StatusJson.h"
 #include "gateway/Reconnect.h"
 #include "gateway/StatusRows.h"
-#include "platform/LocalTime.h"
-#include "platform/StopSignals.h"
+#include "platform/system/LocalTime.h"
+#include "platform/system/StopSignals.h"
 
 #include <array>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include "heartbeat/ConWatchDog.h"
 #include "heartbeat/ReachState.h"
 #include "heartbeat/ReconnectPolicy.h"
-#include "platform/ResumeWatch.h"
+#include "platform/session/ResumeWatch.h"
 
 #include <condition_variable>
 #include <mutex>

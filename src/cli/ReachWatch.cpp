@@ -4,7 +4,7 @@
 #include "cli/StatusJson.h"
 #include "heartbeat/HBSSetting.h"
 #include "heartbeat/StartWinsock.h"
-#include "platform/StopSignals.h"
+#include "platform/system/StopSignals.h"
 
 #include <cstdio>
 #include <string>

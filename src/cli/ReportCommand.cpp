@@ -3,7 +3,7 @@
 #include "cli/CommandContext.h"
 #include "cli/TerminalMessageBox.h"
 #include "diag/NSReport.h"
-#include "platform/LinuxNetworkState.h"
+#include "platform/nettables/LinuxNetworkState.h"
 
 #include <CLI/CLI.hpp>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "cli/SavedAccounts.h"
 
 #include "cli/GbkOutput.h"
-#include "platform/BinaryFile.h"
+#include "platform/system/BinaryFile.h"
 
 #include <algorithm>
 #include <vector>

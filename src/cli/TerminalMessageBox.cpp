@@ -1,6 +1,6 @@
 #include "cli/TerminalMessageBox.h"
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 namespace cli {
 

@@ -1,6 +1,6 @@
 #include "config/GbkXml.h"
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 #include <cerrno>
 #include <cstring>

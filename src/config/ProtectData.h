@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MachineIdentity.h"
+#include "platform/system/MachineIdentity.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/UserInfo.h"
-#include "platform/FixedText.h"
+#include "platform/text/FixedText.h"
 
 #include <cstddef>
 #include <span>

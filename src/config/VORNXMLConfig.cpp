@@ -1,8 +1,8 @@
 #include "config/VORNXMLConfig.h"
 
 #include "config/GbkXml.h"
-#include "platform/BinaryFile.h"
-#include "platform/GbkCodec.h"
+#include "platform/system/BinaryFile.h"
+#include "platform/text/GbkCodec.h"
 
 #include <cctype>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "config/ServerSettings.h"
 #include "config/UserInfo.h"
 #include "config/VORNConfig.h"
-#include "platform/FixedText.h"
+#include "platform/text/FixedText.h"
 
 #include <filesystem>
 #include <memory>

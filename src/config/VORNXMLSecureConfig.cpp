@@ -1,7 +1,7 @@
 #include "config/VORNXMLSecureConfig.h"
 
-#include "platform/BinaryFile.h"
-#include "platform/FileMachineIdentity.h"
+#include "platform/system/BinaryFile.h"
+#include "platform/system/FileMachineIdentity.h"
 
 #include <cerrno>
 #include <string>

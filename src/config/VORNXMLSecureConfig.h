@@ -2,8 +2,8 @@
 
 #include "config/ProtectData.h"
 #include "config/VORNXMLConfig.h"
-#include "platform/FileLock.h"
-#include "platform/MachineIdentity.h"
+#include "platform/system/FileLock.h"
+#include "platform/system/MachineIdentity.h"
 
 #include <chrono>
 #include <filesystem>

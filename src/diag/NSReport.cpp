@@ -1,11 +1,11 @@
 #include "diag/NSReport.h"
 
 #include "diag/ReportTables.h"
-#include "platform/BinaryFile.h"
-#include "platform/GbkCodec.h"
-#include "platform/Ipv4.h"
-#include "platform/Launch.h"
-#include "platform/VisibleText.h"
+#include "platform/nettables/Ipv4.h"
+#include "platform/system/BinaryFile.h"
+#include "platform/system/Launch.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/text/VisibleText.h"
 
 #include <array>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/LocalTime.h"
-#include "platform/MessageBox.h"
-#include "platform/NetworkState.h"
+#include "platform/nettables/NetworkState.h"
+#include "platform/system/LocalTime.h"
+#include "platform/system/MessageBox.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "diag/NetworkTools.h"
 
-#include "platform/GbkCodec.h"
-#include "platform/GbkText.h"
-#include "platform/Launch.h"
+#include "platform/system/Launch.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/text/GbkText.h"
 
 #include <system_error>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/TerminalEmulator.h"
-#include "platform/WorkingDirectory.h"
+#include "platform/system/TerminalEmulator.h"
+#include "platform/system/WorkingDirectory.h"
 
 #include <cstddef>
 #include <filesystem>

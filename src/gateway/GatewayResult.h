@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FixedText.h"
+#include "platform/text/FixedText.h"
 
 namespace gateway {
 

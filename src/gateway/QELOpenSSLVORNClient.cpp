@@ -1,10 +1,10 @@
 #include "gateway/QELOpenSSLVORNClient.h"
 
 #include "gateway/TrustFile.h"
-#include "platform/GbkCodec.h"
-#include "platform/HostResolver.h"
-#include "platform/Process.h"
-#include "platform/StreamConnect.h"
+#include "platform/netio/HostResolver.h"
+#include "platform/netio/StreamConnect.h"
+#include "platform/system/Process.h"
+#include "platform/text/GbkCodec.h"
 #include "resources/StringTable.h"
 
 #include <openssl/err.h>

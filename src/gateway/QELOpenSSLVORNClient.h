@@ -1,8 +1,8 @@
 #pragma once
 
 #include "gateway/QELVORNClient.h"
-#include "platform/OutgoingInterface.h"
-#include "platform/StopWaker.h"
+#include "platform/netio/OutgoingInterface.h"
+#include "platform/system/StopWaker.h"
 
 #include <openssl/ssl.h>
 

@@ -1,7 +1,7 @@
 #include "gateway/QELVORNClient.h"
 
-#include "platform/GbkCodec.h"
-#include "platform/GbkText.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/text/GbkText.h"
 #include "resources/StringTable.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "gateway/GatewayResult.h"
 #include "gateway/GatewayServer.h"
-#include "platform/FixedText.h"
-#include "platform/MessageBox.h"
+#include "platform/system/MessageBox.h"
+#include "platform/text/FixedText.h"
 
 #include <cstddef>
 #include <stop_token>

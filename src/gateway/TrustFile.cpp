@@ -1,6 +1,6 @@
 #include "gateway/TrustFile.h"
 
-#include "platform/BinaryFile.h"
+#include "platform/system/BinaryFile.h"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>

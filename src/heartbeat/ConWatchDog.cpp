@@ -1,6 +1,6 @@
 #include "heartbeat/ConWatchDog.h"
 
-#include "platform/StopWaker.h"
+#include "platform/system/StopWaker.h"
 
 #include <array>
 #include <chrono>

@@ -2,9 +2,9 @@
 
 #include "heartbeat/HBHandler.h"
 #include "heartbeat/HBSRecord.h"
-#include "platform/HostLookup.h"
-#include "platform/OutgoingInterface.h"
-#include "platform/Pause.h"
+#include "platform/netio/HostLookup.h"
+#include "platform/netio/OutgoingInterface.h"
+#include "platform/system/Pause.h"
 
 #include <array>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "heartbeat/HBHandler.h"
-#include "platform/FixedText.h"
-#include "platform/UdpSocket.h"
+#include "platform/netio/UdpSocket.h"
+#include "platform/text/FixedText.h"
 
 #include <cstdint>
 #include <thread>

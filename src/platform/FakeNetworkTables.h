@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NetworkTables.h"
+#include "platform/nettables/NetworkTables.h"
 
 #include <cstdint>
 #include <map>

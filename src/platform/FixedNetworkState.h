@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NetworkState.h"
+#include "platform/nettables/NetworkState.h"
 
 #include <map>
 #include <set>

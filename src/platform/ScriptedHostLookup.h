@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HostLookup.h"
+#include "platform/netio/HostLookup.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 #include <QString>
 #include <string_view>

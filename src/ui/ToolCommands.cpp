@@ -1,6 +1,6 @@
 #include "ui/ToolCommands.h"
 
-#include "platform/MessageBox.h"
+#include "platform/system/MessageBox.h"
 #include "ui/NslookupDlg.h"
 #include "ui/PingDialog.h"
 #include "ui/QtGbk.h"

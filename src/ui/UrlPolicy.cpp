@@ -1,6 +1,6 @@
 #include "ui/UrlPolicy.h"
 
-#include "platform/MessageBox.h"
+#include "platform/system/MessageBox.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "announce/AnnouncementDocument.h"
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 #include <gtest/gtest.h>
 

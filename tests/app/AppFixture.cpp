@@ -2,7 +2,7 @@
 
 #include "config/VORNXMLSecureConfig.h"
 #include "gateway/QELOpenSSLVORNClient.h"
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 #include <QTest>
 #include <csignal>

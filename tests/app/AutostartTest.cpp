@@ -1,7 +1,7 @@
 #include "app/Autostart.h"
 
-#include "platform/GbkCodec.h"
-#include "platform/Process.h"
+#include "platform/system/Process.h"
+#include "platform/text/GbkCodec.h"
 #include "tests/app/AppFixture.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "gateway/QELVORNClient.h"
 #include "gateway/StatusRows.h"
 #include "platform/FakeNetworkTables.h"
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/LoopbackSocket.h"
 #include "ui/VORNNotificationBox.h"

@@ -1,4 +1,4 @@
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/HeadlessWeston.h"
 #include "tests/support/PrivateBus.h"

@@ -5,7 +5,7 @@
 #include "app/VORNClientDlg.h"
 #include "config/VORNXMLSecureConfig.h"
 #include "gateway/QELVORNClient.h"
-#include "platform/FileLock.h"
+#include "platform/system/FileLock.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/WhenDialogOpens.h"
 #include "tests/support/LoopbackSocket.h"

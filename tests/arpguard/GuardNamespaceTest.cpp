@@ -4,7 +4,7 @@
 // replies for the gateway and serves a forged list of its own.
 #include "arpguard/BindMAC.h"
 #include "platform/FixedMachineIdentity.h"
-#include "platform/NetworkTables.h"
+#include "platform/nettables/NetworkTables.h"
 #include "tests/arpguard/IPMACTestSupport.h"
 #include "tests/support/ArpSpoofer.h"
 #include "tests/support/GatewayNetwork.h"

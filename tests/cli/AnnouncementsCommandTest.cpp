@@ -1,4 +1,4 @@
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 #include "tests/support/GatewaydSite.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"

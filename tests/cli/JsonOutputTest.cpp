@@ -1,5 +1,5 @@
 #include "cli/JsonObject.h"
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 #include "tests/support/BackgroundRun.h"
 #include "tests/support/GatewaydSite.h"
 #include "tests/support/ProgramRun.h"

@@ -1,4 +1,4 @@
-#include "platform/FileMachineIdentity.h"
+#include "platform/system/FileMachineIdentity.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "config/ProtectData.h"
 #include "config/VORNXMLSecureConfig.h"
-#include "platform/FileLock.h"
-#include "platform/FileMachineIdentity.h"
 #include "platform/FixedMachineIdentity.h"
+#include "platform/system/FileLock.h"
+#include "platform/system/FileMachineIdentity.h"
 #include "tests/support/StuckPipe.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,6 +1,6 @@
 #include "diag/NSReport.h"
-#include "platform/LinuxNetworkState.h"
 #include "platform/ScriptedMessageBox.h"
+#include "platform/nettables/LinuxNetworkState.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 

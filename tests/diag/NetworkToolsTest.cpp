@@ -1,7 +1,7 @@
 #include "diag/NetworkTools.h"
 
-#include "platform/GbkCodec.h"
-#include "platform/WorkingDirectory.h"
+#include "platform/system/WorkingDirectory.h"
+#include "platform/text/GbkCodec.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/TempFolder.h"

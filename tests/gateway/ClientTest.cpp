@@ -2,8 +2,8 @@
 #include "gateway/QELVORNClient.h"
 #include "gateway/Reconnect.h"
 #include "gateway/StatusRows.h"
-#include "platform/GbkCodec.h"
 #include "platform/ScriptedMessageBox.h"
+#include "platform/text/GbkCodec.h"
 #include "resources/StringTable.h"
 
 #include <gtest/gtest.h>

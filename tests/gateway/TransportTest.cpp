@@ -1,6 +1,6 @@
 #include "gateway/QELOpenSSLVORNClient.h"
-#include "platform/GbkCodec.h"
 #include "platform/ScriptedMessageBox.h"
+#include "platform/text/GbkCodec.h"
 #include "tests/support/TempFile.h"
 #include "tests/support/TlsTestServer.h"
 #include "tools/gatewayd/Certificates.h"

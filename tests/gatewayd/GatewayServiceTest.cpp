@@ -1,6 +1,6 @@
 #include "tools/gatewayd/GatewayService.h"
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 #include "tools/gatewayd/HttpMessage.h"
 
 #include <gtest/gtest.h>

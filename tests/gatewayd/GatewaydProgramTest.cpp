@@ -1,6 +1,6 @@
 #include "TlsTestClient.h"
-#include "platform/GbkCodec.h"
-#include "platform/HttpGet.h"
+#include "platform/netio/HttpGet.h"
+#include "platform/text/GbkCodec.h"
 #include "tests/support/GatewaydProcess.h"
 #include "tests/support/TempFolder.h"
 

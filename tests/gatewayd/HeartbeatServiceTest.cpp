@@ -1,6 +1,6 @@
 #include "TlsTestClient.h"
-#include "platform/StopWaker.h"
-#include "platform/UdpSocket.h"
+#include "platform/netio/UdpSocket.h"
+#include "platform/system/StopWaker.h"
 #include "tests/support/GatewaydProcess.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"

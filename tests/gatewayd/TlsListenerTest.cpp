@@ -1,7 +1,7 @@
 #include "tools/gatewayd/TlsListener.h"
 
 #include "TlsTestClient.h"
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 #include "tools/gatewayd/AccountBook.h"
 #include "tools/gatewayd/GatewayService.h"
 #include "tools/gatewayd/HttpMessage.h"

@@ -1,9 +1,9 @@
 #include "heartbeat/ConWatchDog.h"
 
 #include "platform/ScriptedHostLookup.h"
-#include "platform/StopWaker.h"
-#include "platform/SystemHostLookup.h"
-#include "platform/UdpSocket.h"
+#include "platform/netio/SystemHostLookup.h"
+#include "platform/netio/UdpSocket.h"
+#include "platform/system/StopWaker.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/BinaryFile.h"
+#include "platform/system/BinaryFile.h"
 
 #include "tests/support/StuckPipe.h"
 #include "tests/support/TempFolder.h"

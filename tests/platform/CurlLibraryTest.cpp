@@ -1,6 +1,6 @@
-#include "platform/CurlLibrary.h"
+#include "platform/netio/CurlLibrary.h"
 
-#include "platform/HttpGet.h"
+#include "platform/netio/HttpGet.h"
 #include "tests/support/GatewaydSite.h"
 
 #include <gtest/gtest.h>

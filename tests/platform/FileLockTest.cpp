@@ -1,4 +1,4 @@
-#include "platform/FileLock.h"
+#include "platform/system/FileLock.h"
 
 #include "tests/support/StuckPipe.h"
 #include "tests/support/TempFolder.h"

@@ -1,4 +1,4 @@
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/GbkText.h"
+#include "platform/text/GbkText.h"
 
-#include "platform/FixedText.h"
+#include "platform/text/FixedText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/HttpGet.h"
+#include "platform/netio/HttpGet.h"
 
-#include "platform/StopWaker.h"
-#include "platform/UdpSocket.h"
+#include "platform/netio/UdpSocket.h"
+#include "platform/system/StopWaker.h"
 #include "tests/support/GatewaydSite.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/TlsTestServer.h"

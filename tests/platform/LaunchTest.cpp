@@ -1,6 +1,6 @@
-#include "platform/Launch.h"
+#include "platform/system/Launch.h"
 
-#include "platform/TerminalEmulator.h"
+#include "platform/system/TerminalEmulator.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,6 +1,6 @@
-#include "platform/LinuxNetworkState.h"
+#include "platform/nettables/LinuxNetworkState.h"
 
-#include "platform/NetlinkTables.h"
+#include "platform/nettables/NetlinkTables.h"
 #include "tests/support/NetworkNamespace.h"
 
 #include <arpa/inet.h>

@@ -1,4 +1,4 @@
-#include "platform/NeighbourControl.h"
+#include "platform/nettables/NeighbourControl.h"
 
 #include "tests/support/GatewayNetwork.h"
 

@@ -1,6 +1,6 @@
-#include "platform/NetlinkTables.h"
+#include "platform/nettables/NetlinkTables.h"
 
-#include "platform/NetlinkDump.h"
+#include "platform/nettables/NetlinkDump.h"
 #include "tests/support/NetworkNamespace.h"
 
 #include <arpa/inet.h>

@@ -1,10 +1,10 @@
-#include "platform/DhcpLeases.h"
-#include "platform/Ipv4.h"
-#include "platform/ProxyEnvironment.h"
-#include "platform/ReportCodes.h"
-#include "platform/ResolverConfig.h"
-#include "platform/SocketTables.h"
-#include "platform/SysfsInterface.h"
+#include "platform/nettables/DhcpLeases.h"
+#include "platform/nettables/Ipv4.h"
+#include "platform/nettables/ProxyEnvironment.h"
+#include "platform/nettables/ReportCodes.h"
+#include "platform/nettables/ResolverConfig.h"
+#include "platform/nettables/SocketTables.h"
+#include "platform/nettables/SysfsInterface.h"
 #include "tests/support/TempFolder.h"
 
 #include <arpa/inet.h>

@@ -1,4 +1,4 @@
-#include "platform/ResumeWatch.h"
+#include "platform/session/ResumeWatch.h"
 
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TempFolder.h"

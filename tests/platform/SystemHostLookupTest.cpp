@@ -1,6 +1,6 @@
-#include "platform/SystemHostLookup.h"
+#include "platform/netio/SystemHostLookup.h"
 
-#include "platform/UdpSocket.h"
+#include "platform/netio/UdpSocket.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/WorkingDirectory.h"
+#include "platform/system/WorkingDirectory.h"
 
 #include "tests/support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/X11TrayManager.h"
+#include "platform/x11/X11TrayManager.h"
 
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"

@@ -1,6 +1,6 @@
 #include "tests/support/TerminalRun.h"
 
-#include "platform/Launch.h"
+#include "platform/system/Launch.h"
 #include "tests/support/EmulatedCommand.h"
 #include "tests/support/ProgramRun.h"
 

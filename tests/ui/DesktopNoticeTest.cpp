@@ -1,8 +1,8 @@
 #include "ui/DesktopNotice.h"
 
 #include "announce/VORNNotificationMessage.h"
-#include "platform/GbkCodec.h"
 #include "platform/ScriptedMessageBox.h"
+#include "platform/text/GbkCodec.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/DialogDriver.h"

@@ -1,6 +1,6 @@
 #include "ui/QtMessageBox.h"
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "tools/gatewayd/AccountCommands.h"
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 namespace gatewayd {
 namespace {

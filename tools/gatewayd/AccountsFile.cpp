@@ -1,6 +1,6 @@
 #include "tools/gatewayd/AccountsFile.h"
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 #include <charconv>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "tools/gatewayd/AtomicFile.h"
 
-#include "platform/BinaryFile.h"
+#include "platform/system/BinaryFile.h"
 
 #include <cerrno>
 #include <system_error>

@@ -1,6 +1,6 @@
 #include "tools/gatewayd/DocumentService.h"
 
-#include "platform/BinaryFile.h"
+#include "platform/system/BinaryFile.h"
 #include "tools/gatewayd/HttpMessage.h"
 
 namespace gatewayd {

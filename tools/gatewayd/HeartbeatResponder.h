@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/UdpSocket.h"
+#include "platform/netio/UdpSocket.h"
 #include "tools/gatewayd/ServerThread.h"
 
 #include <atomic>

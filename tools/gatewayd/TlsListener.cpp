@@ -1,6 +1,6 @@
 #include "tools/gatewayd/TlsListener.h"
 
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 #include "tools/gatewayd/HttpMessage.h"
 
 #include <openssl/err.h>

@@ -1,6 +1,6 @@
 // gatewayd: a gateway server for the tests and the demo. See UsageText for the options.
 
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 #include "tools/gatewayd/AccountBook.h"
 #include "tools/gatewayd/AccountCommands.h"
 #include "tools/gatewayd/AccountsFile.h"
