@@ -2,7 +2,7 @@
 // one duration in microseconds a line, then the median.
 // Usage: bench_connect_exchanges HOST PORT TRUST_FILE USER PASSWORD COUNT
 #include "gateway/QELOpenSSLVORNClient.h"
-#include "platform/ScriptedMessageBox.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 // ends. bench_plain_window is what it is measured against.
 #include "app/MessageBoxDialogs.h"
 #include "app/VORNClientDlg.h"
-#include "platform/ScriptedMessageBox.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -3,8 +3,8 @@
 // size of the saved text and the median time of one change and save.
 // Usage: bench_save_settings [COUNT]
 #include "config/VORNXMLSecureConfig.h"
-#include "platform/FixedMachineIdentity.h"
 #include "platform/system/BinaryFile.h"
+#include "tests/support/fakes/FixedMachineIdentity.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 // Feeds arbitrary answers to the gateway answer parser and key search.
 #include "gateway/QELVORNClient.h"
-#include "platform/ScriptedMessageBox.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 
 #include <cstddef>
 #include <cstdint>

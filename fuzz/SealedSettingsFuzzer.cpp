@@ -4,7 +4,7 @@
 // the file would hold it, which the unsealing must refuse or take without harm.
 #include "config/ProtectData.h"
 #include "config/VORNXMLConfig.h"
-#include "platform/FixedMachineIdentity.h"
+#include "tests/support/fakes/FixedMachineIdentity.h"
 
 #include <array>
 #include <cstddef>

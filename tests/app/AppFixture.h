@@ -2,8 +2,8 @@
 
 #include "app/MessageBoxDialogs.h"
 #include "app/VORNClientDlg.h"
-#include "platform/ScriptedMessageBox.h"
 #include "tests/support/GatewaydProcess.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 
 #include <QTemporaryDir>
 #include <cstdint>

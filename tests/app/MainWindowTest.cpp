@@ -4,10 +4,10 @@
 #include "arpguard/RemoteIPMACCache.h"
 #include "gateway/QELVORNClient.h"
 #include "gateway/StatusRows.h"
-#include "platform/FakeNetworkTables.h"
 #include "platform/text/GbkCodec.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/LoopbackSocket.h"
+#include "tests/support/fakes/FakeNetworkTables.h"
 #include "ui/VORNNotificationBox.h"
 
 #include <arpa/inet.h>

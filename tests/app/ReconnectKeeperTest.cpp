@@ -4,9 +4,9 @@
 #include "config/VORNXMLConfig.h"
 #include "gateway/QELVORNClient.h"
 #include "heartbeat/ReachState.h"
-#include "platform/ScriptedMessageBox.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 
 #include <QTest>
 #include <deque>

@@ -1,9 +1,9 @@
 #include "arpguard/BindMAC.h"
 
-#include "platform/FakeNetworkTables.h"
-#include "platform/FixedMachineIdentity.h"
 #include "tests/arpguard/IPMACTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/fakes/FakeNetworkTables.h"
+#include "tests/support/fakes/FixedMachineIdentity.h"
 
 #include <gtest/gtest.h>
 #include <linux/neighbour.h>

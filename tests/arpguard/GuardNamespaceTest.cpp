@@ -3,13 +3,13 @@
 // and where the defence is tried, an attacker namespace on the same link that forges ARP
 // replies for the gateway and serves a forged list of its own.
 #include "arpguard/BindMAC.h"
-#include "platform/FixedMachineIdentity.h"
 #include "platform/nettables/NetworkTables.h"
 #include "tests/arpguard/IPMACTestSupport.h"
 #include "tests/support/ArpSpoofer.h"
 #include "tests/support/GatewayNetwork.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/fakes/FixedMachineIdentity.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,10 +1,10 @@
 #include "arpguard/LocalIPMACCache.h"
 
 #include "config/ProtectData.h"
-#include "platform/FixedMachineIdentity.h"
 #include "tests/arpguard/IPMACTestSupport.h"
 #include "tests/support/StuckPipe.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/fakes/FixedMachineIdentity.h"
 
 #include <gtest/gtest.h>
 

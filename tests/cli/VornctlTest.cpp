@@ -1,9 +1,9 @@
 #include "config/ProtectData.h"
-#include "platform/FixedMachineIdentity.h"
 #include "tests/support/GatewaydProcess.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TlsTestServer.h"
+#include "tests/support/fakes/FixedMachineIdentity.h"
 #include "tools/gatewayd/Certificates.h"
 
 #include <gtest/gtest.h>

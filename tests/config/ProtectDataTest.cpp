@@ -1,6 +1,6 @@
 #include "config/ProtectData.h"
 
-#include "platform/FixedMachineIdentity.h"
+#include "tests/support/fakes/FixedMachineIdentity.h"
 
 #include <gtest/gtest.h>
 

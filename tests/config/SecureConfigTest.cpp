@@ -1,10 +1,10 @@
 #include "config/ProtectData.h"
 #include "config/VORNXMLSecureConfig.h"
-#include "platform/FixedMachineIdentity.h"
 #include "platform/system/FileLock.h"
 #include "platform/system/FileMachineIdentity.h"
 #include "tests/support/StuckPipe.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/fakes/FixedMachineIdentity.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

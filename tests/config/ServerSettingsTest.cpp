@@ -1,6 +1,6 @@
 #include "config/VORNXMLSecureConfig.h"
-#include "platform/FixedMachineIdentity.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/fakes/FixedMachineIdentity.h"
 
 #include <gtest/gtest.h>
 

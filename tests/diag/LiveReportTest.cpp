@@ -1,8 +1,8 @@
 #include "diag/NSReport.h"
-#include "platform/ScriptedMessageBox.h"
 #include "platform/nettables/LinuxNetworkState.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "diag/NSReport.h"
 
-#include "platform/FixedNetworkState.h"
-#include "platform/ScriptedMessageBox.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/fakes/FixedNetworkState.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #include "gateway/QELVORNClient.h"
 #include "gateway/Reconnect.h"
 #include "gateway/StatusRows.h"
-#include "platform/ScriptedMessageBox.h"
 #include "platform/text/GbkCodec.h"
 #include "resources/StringTable.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "gateway/QELOpenSSLVORNClient.h"
-#include "platform/ScriptedMessageBox.h"
 #include "platform/text/GbkCodec.h"
 #include "tests/support/TempFile.h"
 #include "tests/support/TlsTestServer.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 #include "tools/gatewayd/Certificates.h"
 
 #include <arpa/inet.h>

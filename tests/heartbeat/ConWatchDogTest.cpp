@@ -1,9 +1,9 @@
 #include "heartbeat/ConWatchDog.h"
 
-#include "platform/ScriptedHostLookup.h"
 #include "platform/netio/SystemHostLookup.h"
 #include "platform/netio/UdpSocket.h"
 #include "platform/system/StopWaker.h"
+#include "tests/support/fakes/ScriptedHostLookup.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ui/AboutDlg.h"
 
-#include "platform/ScriptedMessageBox.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 #include "tests/ui/DialogDriver.h"
 #include "tests/ui/UrlRecorder.h"
 #include "ui/LinkColor.h"

@@ -1,10 +1,10 @@
 #include "ui/DesktopNotice.h"
 
 #include "announce/VORNNotificationMessage.h"
-#include "platform/ScriptedMessageBox.h"
 #include "platform/text/GbkCodec.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 #include "tests/ui/DialogDriver.h"
 #include "tests/ui/NotificationsStandIn.h"
 #include "tests/ui/UrlRecorder.h"

@@ -1,6 +1,6 @@
 #include "announce/VORNNotificationMessage.h"
-#include "platform/ScriptedMessageBox.h"
 #include "platform/text/GbkCodec.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 #include "tests/ui/DialogDriver.h"
 #include "tests/ui/UrlRecorder.h"
 #include "ui/LinkStatic.h"

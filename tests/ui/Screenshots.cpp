@@ -3,8 +3,8 @@
 // once at the desktop's font and again, each look in a folder of its own, at both Chinese
 // fonts from 9 to 11 points and on a dark theme.
 #include "announce/VORNNotificationMessage.h"
-#include "platform/ScriptedMessageBox.h"
 #include "platform/text/GbkCodec.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 #include "ui/AboutDlg.h"
 #include "ui/ConPromptDlg.h"
 #include "ui/DeleteAllUIConfirmDlg.h"

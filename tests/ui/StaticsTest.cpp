@@ -1,4 +1,4 @@
-#include "platform/ScriptedMessageBox.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 #include "tests/ui/UrlRecorder.h"
 #include "ui/FontStatic.h"
 #include "ui/LinkColor.h"

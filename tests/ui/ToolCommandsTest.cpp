@@ -1,8 +1,8 @@
 #include "ui/ToolCommands.h"
 
-#include "platform/ScriptedMessageBox.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 #include "tests/ui/DialogDriver.h"
 #include "ui/AboutDlg.h"
 #include "ui/NslookupDlg.h"

@@ -1,6 +1,6 @@
 #include "ui/UrlPolicy.h"
 
-#include "platform/ScriptedMessageBox.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 #include "tests/ui/UrlRecorder.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/ScriptedMessageBox.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/FixedMachineIdentity.h"
+#include "tests/support/fakes/FixedMachineIdentity.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/ScriptedHostLookup.h"
+#include "tests/support/fakes/ScriptedHostLookup.h"
 
 namespace platform {
 

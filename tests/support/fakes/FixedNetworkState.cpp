@@ -1,4 +1,4 @@
-#include "platform/FixedNetworkState.h"
+#include "tests/support/fakes/FixedNetworkState.h"
 
 namespace platform {
 

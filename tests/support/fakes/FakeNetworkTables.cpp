@@ -1,4 +1,4 @@
-#include "platform/FakeNetworkTables.h"
+#include "tests/support/fakes/FakeNetworkTables.h"
 
 #include <linux/neighbour.h>
 
