@@ -2,8 +2,8 @@
 // load and the reads of the document. The first byte chooses what the rest is: odd, a
 // settings text that is sealed here first, so that the XML load sees it; even, a block as
 // the file would hold it, which the unsealing must refuse or take without harm.
-#include "config/ProtectData.h"
 #include "config/VORNXMLConfig.h"
+#include "platform/protect/ProtectData.h"
 #include "tests/support/fakes/FixedMachineIdentity.h"
 
 #include <array>

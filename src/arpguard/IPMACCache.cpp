@@ -1,6 +1,6 @@
 #include "arpguard/IPMACCache.h"
 
-#include "config/GbkXml.h"
+#include "platform/text/GbkXml.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "arpguard/LocalIPMACCache.h"
 
-#include "config/ProtectData.h"
+#include "platform/protect/ProtectData.h"
 #include "platform/system/BinaryFile.h"
 #include "platform/system/FileMachineIdentity.h"
 

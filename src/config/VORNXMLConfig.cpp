@@ -1,8 +1,8 @@
 #include "config/VORNXMLConfig.h"
 
-#include "config/GbkXml.h"
 #include "platform/system/BinaryFile.h"
 #include "platform/text/GbkCodec.h"
+#include "platform/text/GbkXml.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "config/ProtectData.h"
 #include "config/VORNXMLConfig.h"
+#include "platform/protect/ProtectData.h"
 #include "platform/system/FileLock.h"
 #include "platform/system/MachineIdentity.h"
 

@@ -1,6 +1,6 @@
 #include "arpguard/LocalIPMACCache.h"
 
-#include "config/ProtectData.h"
+#include "platform/protect/ProtectData.h"
 #include "tests/arpguard/IPMACTestSupport.h"
 #include "tests/support/StuckPipe.h"
 #include "tests/support/TempFolder.h"

@@ -1,4 +1,4 @@
-#include "config/ProtectData.h"
+#include "platform/protect/ProtectData.h"
 
 #include "tests/support/fakes/FixedMachineIdentity.h"
 

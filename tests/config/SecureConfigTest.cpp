@@ -1,5 +1,5 @@
-#include "config/ProtectData.h"
 #include "config/VORNXMLSecureConfig.h"
+#include "platform/protect/ProtectData.h"
 #include "platform/system/FileLock.h"
 #include "platform/system/FileMachineIdentity.h"
 #include "tests/support/StuckPipe.h"

@@ -1,4 +1,4 @@
-#include "config/ProtectData.h"
+#include "platform/protect/ProtectData.h"
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>

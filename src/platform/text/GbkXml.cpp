@@ -1,4 +1,4 @@
-#include "config/GbkXml.h"
+#include "platform/text/GbkXml.h"
 
 #include "platform/text/GbkCodec.h"
 
