@@ -1,5 +1,6 @@
 #include "platform/NeighbourControl.h"
 
+#include <linux/capability.h>
 #include <linux/neighbour.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -9,10 +10,12 @@
 #include <netlink/netlink.h>
 #include <netlink/route/neighbour.h>
 #include <netlink/socket.h>
-#include <sys/capability.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <thread>
 
@@ -176,6 +179,16 @@ bool ChangesAccepted() {
     return rtnl_neigh_delete(socket.get(), neighbour.get(), 0) != -NLE_PERM;
 }
 
+// Asked of the kernel itself: a library for this one question would be loaded by every run.
+bool HoldsNetAdmin() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> sets{};
+    if (syscall(SYS_capget, &header, sets.data()) != 0) {
+        return false;
+    }
+    return (sets[CAP_TO_INDEX(CAP_NET_ADMIN)].effective & CAP_TO_MASK(CAP_NET_ADMIN)) != 0;
+}
+
 } // namespace
 
 bool ResolveNeighbour(std::uint32_t address, int interfaceIndex, NeighbourEntry& entry,
@@ -266,15 +279,7 @@ bool AddPermanentNeighbour(const NeighbourEntry& entry, std::string& error) {
 }
 
 bool MayChangeNeighbourTable() {
-    cap_t capabilities = cap_get_proc();
-    if (capabilities == nullptr) {
-        return false;
-    }
-    cap_flag_value_t value = CAP_CLEAR;
-    const bool held =
-        cap_get_flag(capabilities, CAP_NET_ADMIN, CAP_EFFECTIVE, &value) == 0 && value == CAP_SET;
-    cap_free(capabilities);
-    return held && ChangesAccepted();
+    return HoldsNetAdmin() && ChangesAccepted();
 }
 
 std::string InterfaceName(int interfaceIndex) {
