@@ -168,8 +168,8 @@ private:
     std::filesystem::path m_folder;
 };
 
-// The system bus and HTTP downloads are for other commands: their libraries are loaded when
-// those run, and a connect, the most frequent run, does without.
+// The system bus, HTTP downloads and the network tables are for other commands: their
+// libraries are loaded when those run, and a connect, the most frequent run, does without.
 TEST_F(VornctlTest, ConnectLoadsNoLibraryThatOnlyOtherCommandsUse) {
     std::string loaded;
     {
@@ -179,7 +179,7 @@ TEST_F(VornctlTest, ConnectLoadsNoLibraryThatOnlyOtherCommandsUse) {
         loaded = log.Text();
     }
     ASSERT_NE(loaded.find("libssl.so"), std::string::npos) << "the loader logged nothing";
-    for (const char* unused : {"libsystemd.so", "libcurl.so"}) {
+    for (const char* unused : {"libsystemd.so", "libcurl.so", "libnl-"}) {
         EXPECT_EQ(loaded.find(unused), std::string::npos) << unused;
     }
 }
