@@ -29,7 +29,7 @@ readonly password=Campus-2026
 # What the target's root holds: the libraries the core links, GoogleTest and the tests'
 # JSON parser.
 readonly root_packages=(libc6-dev libstdc++-12-dev libssl-dev libpugixml-dev libnl-3-dev
-    libnl-route-3-dev libcap-dev libcurl4-openssl-dev libc-ares-dev libsystemd-dev libcli11-dev
+    libnl-route-3-dev libcurl4-openssl-dev libc-ares-dev libsystemd-dev libcli11-dev
     libgtest-dev libgmock-dev nlohmann-json3-dev)
 
 # Tests that cannot work under qemu-user, each with the reason. They run on the host's own

@@ -35,8 +35,10 @@ done
 for script in postinst prerm postrm; do
     dpkg-deb -I "$deb" "$script" >/dev/null || { echo "the package lacks its $script" >&2; exit 1; }
 done
-dpkg-deb -f "$deb" Depends | grep -q '\blibcurl4\b' ||
-    { echo "the package does not depend on libcurl4, which the programs open" >&2; exit 1; }
+for opened in libcurl4 libsystemd0 libnl-route-3-200; do
+    dpkg-deb -f "$deb" Depends | grep -q "\\b$opened\\b" ||
+        { echo "the package does not depend on $opened, which the programs open" >&2; exit 1; }
+done
 echo "== $deb ($(stat -c %s "$deb") bytes)"
 dpkg-deb -f "$deb" Package Version Architecture Depends Recommends Installed-Size
 

@@ -11,10 +11,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -132,6 +136,52 @@ TEST_F(VornctlTest, ConnectPrintsTheStatusRows) {
     EXPECT_EQ(none.exitCode, 4);
     EXPECT_EQ(none.out, "");
     EXPECT_NE(none.err, "");
+}
+
+// The dynamic loader's log of the programs started while it lives: which libraries they
+// loaded, in files under folder.
+class CLoaderLog {
+public:
+    explicit CLoaderLog(std::filesystem::path folder) : m_folder(std::move(folder)) {
+        std::filesystem::create_directories(m_folder);
+        setenv("LD_DEBUG", "files", 1);                           // NOLINT(concurrency-mt-unsafe)
+        setenv("LD_DEBUG_OUTPUT", (m_folder / "log").c_str(), 1); // NOLINT(concurrency-mt-unsafe)
+    }
+    ~CLoaderLog() {
+        unsetenv("LD_DEBUG");        // NOLINT(concurrency-mt-unsafe)
+        unsetenv("LD_DEBUG_OUTPUT"); // NOLINT(concurrency-mt-unsafe)
+    }
+    CLoaderLog(const CLoaderLog&) = delete;
+    CLoaderLog& operator=(const CLoaderLog&) = delete;
+
+    // Everything logged so far (the loader writes one file a process).
+    std::string Text() const {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
+            std::ifstream file(entry.path());
+            text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        return text;
+    }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+// The system bus, HTTP downloads and the network tables are for other commands: their
+// libraries are loaded when those run, and a connect, the most frequent run, does without.
+TEST_F(VornctlTest, ConnectLoadsNoLibraryThatOnlyOtherCommandsUse) {
+    std::string loaded;
+    {
+        const CLoaderLog log(s_folder->Path() / "loader");
+        const ProgramRun run = Vornctl({"connect", "-u", "carol", "-p", "Carol pw 7"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        loaded = log.Text();
+    }
+    ASSERT_NE(loaded.find("libssl.so"), std::string::npos) << "the loader logged nothing";
+    for (const char* unused : {"libsystemd.so", "libcurl.so", "libnl-"}) {
+        EXPECT_EQ(loaded.find(unused), std::string::npos) << unused;
+    }
 }
 
 TEST_F(VornctlTest, DisconnectPrintsTheNotConnectedRow) {

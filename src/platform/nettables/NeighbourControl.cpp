@@ -1,5 +1,8 @@
 #include "platform/nettables/NeighbourControl.h"
 
+#include "platform/nettables/NetlinkLibrary.h"
+
+#include <linux/capability.h>
 #include <linux/neighbour.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -9,10 +12,12 @@
 #include <netlink/netlink.h>
 #include <netlink/route/neighbour.h>
 #include <netlink/socket.h>
-#include <sys/capability.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <thread>
 
@@ -30,16 +35,16 @@ constexpr std::uint16_t kConfirmedStates = NUD_NOARP | NUD_REACHABLE;
 constexpr std::uint16_t kUnconfirmedStates = NUD_PERMANENT | NUD_PROBE | NUD_STALE | NUD_DELAY;
 
 struct SocketFree {
-    void operator()(nl_sock* socket) const { nl_socket_free(socket); }
+    void operator()(nl_sock* socket) const { Nl().nlSocketFree(socket); }
 };
 struct AddressPut {
-    void operator()(nl_addr* address) const { nl_addr_put(address); }
+    void operator()(nl_addr* address) const { Nl().nlAddrPut(address); }
 };
 struct NeighbourPut {
-    void operator()(rtnl_neigh* neighbour) const { rtnl_neigh_put(neighbour); }
+    void operator()(rtnl_neigh* neighbour) const { Nl().rtnlNeighPut(neighbour); }
 };
 struct CacheFree {
-    void operator()(nl_cache* cache) const { nl_cache_free(cache); }
+    void operator()(nl_cache* cache) const { Nl().nlCacheFree(cache); }
 };
 using Socket = std::unique_ptr<nl_sock, SocketFree>;
 using Address = std::unique_ptr<nl_addr, AddressPut>;
@@ -47,16 +52,20 @@ using Neighbour = std::unique_ptr<rtnl_neigh, NeighbourPut>;
 using Cache = std::unique_ptr<nl_cache, CacheFree>;
 
 std::string Reason(const char* what, int code) {
-    return std::string(what) + ": " + nl_geterror(code);
+    return std::string(what) + ": " + Nl().nlGeterror(code);
 }
 
 bool Connect(Socket& socket, std::string& error) {
-    socket.reset(nl_socket_alloc());
+    if (const CNetlinkLibrary& library = CNetlinkLibrary::Shared(); !library.Loaded()) {
+        error = library.Error();
+        return false;
+    }
+    socket.reset(Nl().nlSocketAlloc());
     if (!socket) {
         error = "cannot open a netlink socket: out of memory";
         return false;
     }
-    if (const int code = nl_connect(socket.get(), NETLINK_ROUTE); code < 0) {
+    if (const int code = Nl().nlConnect(socket.get(), NETLINK_ROUTE); code < 0) {
         error = Reason("cannot open a netlink socket", code);
         return false;
     }
@@ -65,15 +74,15 @@ bool Connect(Socket& socket, std::string& error) {
 
 // A neighbour object naming the entry of address on the interface.
 bool Describe(std::uint32_t address, int interfaceIndex, Neighbour& neighbour, std::string& error) {
-    neighbour.reset(rtnl_neigh_alloc());
-    const Address destination(nl_addr_build(AF_INET, &address, sizeof address));
+    neighbour.reset(Nl().rtnlNeighAlloc());
+    const Address destination(Nl().nlAddrBuild(AF_INET, &address, sizeof address));
     if (!neighbour || !destination) {
         error = "cannot describe a neighbour entry: out of memory";
         return false;
     }
-    rtnl_neigh_set_family(neighbour.get(), AF_INET);
-    rtnl_neigh_set_ifindex(neighbour.get(), interfaceIndex);
-    if (const int code = rtnl_neigh_set_dst(neighbour.get(), destination.get()); code < 0) {
+    Nl().rtnlNeighSetFamily(neighbour.get(), AF_INET);
+    Nl().rtnlNeighSetIfindex(neighbour.get(), interfaceIndex);
+    if (const int code = Nl().rtnlNeighSetDst(neighbour.get(), destination.get()); code < 0) {
         error = Reason("cannot describe a neighbour entry", code);
         return false;
     }
@@ -92,12 +101,12 @@ void Fill(rtnl_neigh* neighbour, std::uint32_t address, int interfaceIndex, Neig
     entry = NeighbourEntry{};
     entry.interfaceIndex = interfaceIndex;
     entry.address = address;
-    entry.state = static_cast<std::uint16_t>(rtnl_neigh_get_state(neighbour));
-    nl_addr* hardware = rtnl_neigh_get_lladdr(neighbour);
+    entry.state = static_cast<std::uint16_t>(Nl().rtnlNeighGetState(neighbour));
+    nl_addr* hardware = Nl().rtnlNeighGetLladdr(neighbour);
     if (hardware != nullptr) {
         const std::size_t length =
-            std::min<std::size_t>(nl_addr_get_len(hardware), entry.hardwareAddress.size());
-        const auto* bytes = static_cast<const std::uint8_t*>(nl_addr_get_binary_addr(hardware));
+            std::min<std::size_t>(Nl().nlAddrGetLen(hardware), entry.hardwareAddress.size());
+        const auto* bytes = static_cast<const std::uint8_t*>(Nl().nlAddrGetBinaryAddr(hardware));
         std::copy_n(bytes, length, entry.hardwareAddress.begin());
         entry.hardwareLength = length;
     }
@@ -115,13 +124,13 @@ enum class Lookup {
 // What the table holds now for the entry of wanted; entry receives it when there is one.
 Lookup LookAt(nl_sock* socket, nl_cache* cache, const NeighbourEntry& wanted, NeighbourEntry& entry,
               std::string& error) {
-    if (const int code = nl_cache_refill(socket, cache); code < 0) {
+    if (const int code = Nl().nlCacheRefill(socket, cache); code < 0) {
         error = Reason("cannot read the neighbour table", code);
         return Lookup::Unreadable;
     }
-    const Address destination(nl_addr_build(AF_INET, &wanted.address, sizeof wanted.address));
+    const Address destination(Nl().nlAddrBuild(AF_INET, &wanted.address, sizeof wanted.address));
     const Neighbour found(
-        destination ? rtnl_neigh_get(cache, wanted.interfaceIndex, destination.get()) : nullptr);
+        destination ? Nl().rtnlNeighGet(cache, wanted.interfaceIndex, destination.get()) : nullptr);
     if (!found) {
         return Lookup::Pending;
     }
@@ -149,9 +158,9 @@ bool AskKernel(nl_sock* socket, std::uint32_t address, int interfaceIndex, std::
     if (!Describe(address, interfaceIndex, request, error)) {
         return false;
     }
-    rtnl_neigh_set_state(request.get(), NUD_NONE);
-    rtnl_neigh_set_flags(request.get(), NTF_USE);
-    if (const int code = rtnl_neigh_add(socket, request.get(), NLM_F_CREATE); code < 0) {
+    Nl().rtnlNeighSetState(request.get(), NUD_NONE);
+    Nl().rtnlNeighSetFlags(request.get(), NTF_USE);
+    if (const int code = Nl().rtnlNeighAdd(socket, request.get(), NLM_F_CREATE); code < 0) {
         error = Reason("cannot ask for the hardware address", code);
         return false;
     }
@@ -173,7 +182,17 @@ bool ChangesAccepted() {
         !Describe(INADDR_BROADCAST, loopback, neighbour, error)) {
         return false;
     }
-    return rtnl_neigh_delete(socket.get(), neighbour.get(), 0) != -NLE_PERM;
+    return Nl().rtnlNeighDelete(socket.get(), neighbour.get(), 0) != -NLE_PERM;
+}
+
+// Asked of the kernel itself: a library for this one question would be loaded by every run.
+bool HoldsNetAdmin() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> sets{};
+    if (syscall(SYS_capget, &header, sets.data()) != 0) {
+        return false;
+    }
+    return (sets[CAP_TO_INDEX(CAP_NET_ADMIN)].effective & CAP_TO_MASK(CAP_NET_ADMIN)) != 0;
 }
 
 } // namespace
@@ -186,7 +205,7 @@ bool ResolveNeighbour(std::uint32_t address, int interfaceIndex, NeighbourEntry&
     if (!Connect(socket, error)) {
         return false;
     }
-    if (const int code = rtnl_neigh_alloc_cache(socket.get(), &allocated); code < 0) {
+    if (const int code = Nl().rtnlNeighAllocCache(socket.get(), &allocated); code < 0) {
         error = Reason("cannot read the neighbour table", code);
         return false;
     }
@@ -231,7 +250,7 @@ bool DeleteNeighbour(const NeighbourEntry& entry, std::string& error) {
     if (!Prepare(entry, socket, neighbour, error)) {
         return false;
     }
-    const int code = rtnl_neigh_delete(socket.get(), neighbour.get(), 0);
+    const int code = Nl().rtnlNeighDelete(socket.get(), neighbour.get(), 0);
     // An entry that is already gone is what the deletion wanted.
     if (code < 0 && code != -NLE_OBJ_NOTFOUND) {
         error = Reason("cannot delete the neighbour entry", code);
@@ -247,17 +266,17 @@ bool AddPermanentNeighbour(const NeighbourEntry& entry, std::string& error) {
         return false;
     }
     const Address hardware(
-        nl_addr_build(AF_UNSPEC, entry.hardwareAddress.data(),
-                      std::min(entry.hardwareLength, entry.hardwareAddress.size())));
+        Nl().nlAddrBuild(AF_UNSPEC, entry.hardwareAddress.data(),
+                         std::min(entry.hardwareLength, entry.hardwareAddress.size())));
     if (!hardware) {
         error = "cannot describe a neighbour entry: out of memory";
         return false;
     }
-    rtnl_neigh_set_lladdr(neighbour.get(), hardware.get());
-    rtnl_neigh_set_state(neighbour.get(), NUD_PERMANENT);
+    Nl().rtnlNeighSetLladdr(neighbour.get(), hardware.get());
+    Nl().rtnlNeighSetState(neighbour.get(), NUD_PERMANENT);
     // Replacing: an entry learned again between a deletion and this call must not stop it.
     if (const int code =
-            rtnl_neigh_add(socket.get(), neighbour.get(), NLM_F_CREATE | NLM_F_REPLACE);
+            Nl().rtnlNeighAdd(socket.get(), neighbour.get(), NLM_F_CREATE | NLM_F_REPLACE);
         code < 0) {
         error = Reason("cannot create the permanent neighbour entry", code);
         return false;
@@ -266,15 +285,7 @@ bool AddPermanentNeighbour(const NeighbourEntry& entry, std::string& error) {
 }
 
 bool MayChangeNeighbourTable() {
-    cap_t capabilities = cap_get_proc();
-    if (capabilities == nullptr) {
-        return false;
-    }
-    cap_flag_value_t value = CAP_CLEAR;
-    const bool held =
-        cap_get_flag(capabilities, CAP_NET_ADMIN, CAP_EFFECTIVE, &value) == 0 && value == CAP_SET;
-    cap_free(capabilities);
-    return held && ChangesAccepted();
+    return HoldsNetAdmin() && ChangesAccepted();
 }
 
 std::string InterfaceName(int interfaceIndex) {

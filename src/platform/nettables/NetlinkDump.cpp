@@ -1,5 +1,7 @@
 #include "platform/nettables/NetlinkDump.h"
 
+#include "platform/nettables/NetlinkLibrary.h"
+
 #include <netlink/addr.h>
 #include <netlink/errno.h>
 #include <netlink/handlers.h>
@@ -21,7 +23,7 @@ constexpr int kDumpAttempts = 3;
 constexpr std::size_t kIpv4Length = 4;
 
 struct SocketFree {
-    void operator()(nl_sock* socket) const { nl_socket_free(socket); }
+    void operator()(nl_sock* socket) const { Nl().nlSocketFree(socket); }
 };
 using NetlinkSocket = std::unique_ptr<nl_sock, SocketFree>;
 
@@ -37,36 +39,36 @@ int OnMessage(nl_msg* message, void* argument) {
 }
 
 std::string Reason(const char* step, int code) {
-    return std::string(step) + ": " + nl_geterror(code);
+    return std::string(step) + ": " + Nl().nlGeterror(code);
 }
 
 // One attempt; answers the libnl error code (0 on success, -NLE_FAILURE when the handler
 // gave up) with the step that failed.
 int DumpOnce(int protocol, int messageType, std::span<const std::byte> request, DumpState& state,
              std::string& error) {
-    const NetlinkSocket socket(nl_socket_alloc());
+    const NetlinkSocket socket(Nl().nlSocketAlloc());
     if (!socket) {
         error = "cannot allocate a netlink socket";
         return -NLE_NOMEM;
     }
-    int code = nl_connect(socket.get(), protocol);
+    int code = Nl().nlConnect(socket.get(), protocol);
     if (code < 0) {
         error = Reason("cannot open a netlink socket", code);
         return code;
     }
-    code = nl_socket_modify_cb(socket.get(), NL_CB_VALID, NL_CB_CUSTOM, &OnMessage, &state);
+    code = Nl().nlSocketModifyCb(socket.get(), NL_CB_VALID, NL_CB_CUSTOM, &OnMessage, &state);
     if (code < 0) {
         error = Reason("cannot install the netlink message handler", code);
         return code;
     }
     // libnl takes the request as a mutable buffer but only copies it.
     void* payload = const_cast<std::byte*>(request.data());
-    code = nl_send_simple(socket.get(), messageType, NLM_F_DUMP, payload, request.size());
+    code = Nl().nlSendSimple(socket.get(), messageType, NLM_F_DUMP, payload, request.size());
     if (code < 0) {
         error = Reason("cannot send the netlink dump request", code);
         return code;
     }
-    code = nl_recvmsgs_default(socket.get());
+    code = Nl().nlRecvmsgsDefault(socket.get());
     if (!state.failure.empty()) {
         error = state.failure;
         return -NLE_FAILURE;
@@ -79,19 +81,23 @@ int DumpOnce(int protocol, int messageType, std::span<const std::byte> request, 
 }
 
 void KeepObject(nl_object* object, void* argument) {
-    nl_object_get(object);
+    Nl().nlObjectGet(object);
     static_cast<std::vector<NetlinkObject>*>(argument)->emplace_back(object);
 }
 
 } // namespace
 
 void NetlinkObjectRelease::operator()(nl_object* object) const {
-    nl_object_put(object);
+    Nl().nlObjectPut(object);
 }
 
 bool DumpMessages(int protocol, int messageType, std::span<const std::byte> request,
                   const std::function<void()>& onStart,
                   const std::function<bool(nl_msg*, std::string&)>& onMessage, std::string& error) {
+    if (const CNetlinkLibrary& library = CNetlinkLibrary::Shared(); !library.Loaded()) {
+        error = library.Error();
+        return false;
+    }
     for (int attempt = 1;; ++attempt) {
         onStart();
         DumpState state{&onMessage, {}};
@@ -111,7 +117,7 @@ bool DumpRouteObjects(int messageType, int family, std::vector<NetlinkObject>& o
     request.rtgen_family = static_cast<unsigned char>(family);
     std::vector<NetlinkObject> parsed;
     const auto parse = [&parsed](nl_msg* message, std::string& failure) {
-        const int code = nl_msg_parse(message, &KeepObject, &parsed);
+        const int code = Nl().nlMsgParse(message, &KeepObject, &parsed);
         if (code < 0) {
             failure = Reason("cannot parse a netlink message of the dump", code);
             return false;
@@ -129,13 +135,13 @@ bool DumpRouteObjects(int messageType, int family, std::vector<NetlinkObject>& o
 
 bool Ipv4Of(const nl_addr* address, std::uint32_t& value) {
     value = 0;
-    if (address == nullptr || nl_addr_get_len(address) == 0) {
+    if (address == nullptr || Nl().nlAddrGetLen(address) == 0) {
         return true;
     }
-    if (nl_addr_get_family(address) != AF_INET || nl_addr_get_len(address) != kIpv4Length) {
+    if (Nl().nlAddrGetFamily(address) != AF_INET || Nl().nlAddrGetLen(address) != kIpv4Length) {
         return false;
     }
-    std::memcpy(&value, nl_addr_get_binary_addr(address), kIpv4Length);
+    std::memcpy(&value, Nl().nlAddrGetBinaryAddr(address), kIpv4Length);
     return true;
 }
 
@@ -144,11 +150,11 @@ bool HardwareOf(const nl_addr* address, std::span<std::uint8_t> bytes, std::size
     if (address == nullptr) {
         return true;
     }
-    const std::size_t size = nl_addr_get_len(address);
+    const std::size_t size = Nl().nlAddrGetLen(address);
     if (size > bytes.size()) {
         return false;
     }
-    const auto* data = static_cast<const std::uint8_t*>(nl_addr_get_binary_addr(address));
+    const auto* data = static_cast<const std::uint8_t*>(Nl().nlAddrGetBinaryAddr(address));
     std::copy_n(data, size, bytes.begin());
     length = size;
     return true;

@@ -1,6 +1,7 @@
 #include "platform/nettables/NetlinkInterfaces.h"
 
 #include "platform/nettables/NetlinkDump.h"
+#include "platform/nettables/NetlinkLibrary.h"
 
 #include <linux/if_addr.h>
 #include <linux/rtnetlink.h>
@@ -14,18 +15,18 @@ namespace {
 
 bool ToLinkEntry(rtnl_link* link, std::vector<LinkEntry>& entries, std::string& error) {
     LinkEntry entry;
-    entry.index = rtnl_link_get_ifindex(link);
-    const char* name = rtnl_link_get_name(link);
+    entry.index = Nl().rtnlLinkGetIfindex(link);
+    const char* name = Nl().rtnlLinkGetName(link);
     if (name == nullptr) {
         error = "the kernel listed an interface without a name";
         return false;
     }
     entry.name = name;
-    entry.arphrd = static_cast<std::uint16_t>(rtnl_link_get_arptype(link));
-    if (const char* kind = rtnl_link_get_type(link); kind != nullptr) {
+    entry.arphrd = static_cast<std::uint16_t>(Nl().rtnlLinkGetArptype(link));
+    if (const char* kind = Nl().rtnlLinkGetType(link); kind != nullptr) {
         entry.kind = kind;
     }
-    if (!HardwareOf(rtnl_link_get_addr(link), entry.hardwareAddress.bytes,
+    if (!HardwareOf(Nl().rtnlLinkGetAddr(link), entry.hardwareAddress.bytes,
                     entry.hardwareAddress.length)) {
         error = "the kernel listed an interface whose hardware address is too long";
         return false;
@@ -35,14 +36,14 @@ bool ToLinkEntry(rtnl_link* link, std::vector<LinkEntry>& entries, std::string& 
 }
 
 bool ToAddressEntry(rtnl_addr* address, std::vector<AddressEntry>& entries, std::string& error) {
-    if (rtnl_addr_get_family(address) != AF_INET) {
+    if (Nl().rtnlAddrGetFamily(address) != AF_INET) {
         return true;
     }
     AddressEntry entry;
-    entry.interfaceIndex = rtnl_addr_get_ifindex(address);
-    entry.prefixLength = static_cast<std::uint8_t>(rtnl_addr_get_prefixlen(address));
-    entry.permanent = (rtnl_addr_get_flags(address) & IFA_F_PERMANENT) != 0;
-    if (!Ipv4Of(rtnl_addr_get_local(address), entry.address)) {
+    entry.interfaceIndex = Nl().rtnlAddrGetIfindex(address);
+    entry.prefixLength = static_cast<std::uint8_t>(Nl().rtnlAddrGetPrefixlen(address));
+    entry.permanent = (Nl().rtnlAddrGetFlags(address) & IFA_F_PERMANENT) != 0;
+    if (!Ipv4Of(Nl().rtnlAddrGetLocal(address), entry.address)) {
         error = "the kernel listed an IPv4 address that is not IPv4";
         return false;
     }

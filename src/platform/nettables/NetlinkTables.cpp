@@ -1,6 +1,7 @@
 #include "platform/nettables/NetlinkTables.h"
 
 #include "platform/nettables/NetlinkDump.h"
+#include "platform/nettables/NetlinkLibrary.h"
 
 #include <arpa/inet.h>
 #include <linux/neighbour.h>
@@ -18,11 +19,11 @@ namespace {
 
 // The gateway of a next hop: RTA_GATEWAY, or RTA_VIA, which may name an IPv6 address.
 bool ReadGateway(rtnl_nexthop* hop, RouteEntry& entry, std::string& error) {
-    const nl_addr* via = rtnl_route_nh_get_via(hop);
-    if (via != nullptr && nl_addr_get_family(via) == AF_INET6) {
+    const nl_addr* via = Nl().rtnlRouteNhGetVia(hop);
+    if (via != nullptr && Nl().nlAddrGetFamily(via) == AF_INET6) {
         std::array<char, INET6_ADDRSTRLEN> text{};
-        if (nl_addr_get_len(via) != sizeof(in6_addr) ||
-            inet_ntop(AF_INET6, nl_addr_get_binary_addr(via), text.data(), text.size()) ==
+        if (Nl().nlAddrGetLen(via) != sizeof(in6_addr) ||
+            inet_ntop(AF_INET6, Nl().nlAddrGetBinaryAddr(via), text.data(), text.size()) ==
                 nullptr) {
             error = "the kernel listed a route whose IPv6 gateway cannot be read";
             return false;
@@ -30,7 +31,7 @@ bool ReadGateway(rtnl_nexthop* hop, RouteEntry& entry, std::string& error) {
         entry.ipv6Gateway = text.data();
         return true;
     }
-    if (!Ipv4Of(via != nullptr ? via : rtnl_route_nh_get_gateway(hop), entry.gateway)) {
+    if (!Ipv4Of(via != nullptr ? via : Nl().rtnlRouteNhGetGateway(hop), entry.gateway)) {
         error = "the kernel listed a route whose gateway is neither IPv4 nor IPv6";
         return false;
     }
@@ -38,33 +39,35 @@ bool ReadGateway(rtnl_nexthop* hop, RouteEntry& entry, std::string& error) {
 }
 
 bool ToRouteEntries(rtnl_route* route, std::vector<RouteEntry>& entries, std::string& error) {
-    if (rtnl_route_get_family(route) != AF_INET || rtnl_route_get_table(route) != RT_TABLE_MAIN) {
+    if (Nl().rtnlRouteGetFamily(route) != AF_INET ||
+        Nl().rtnlRouteGetTable(route) != RT_TABLE_MAIN) {
         return true;
     }
     RouteEntry entry;
-    const nl_addr* destination = rtnl_route_get_dst(route);
-    entry.prefixLength =
-        destination == nullptr ? 0 : static_cast<std::uint8_t>(nl_addr_get_prefixlen(destination));
-    entry.type = rtnl_route_get_type(route);
-    entry.protocol = rtnl_route_get_protocol(route);
-    entry.metric = rtnl_route_get_priority(route);
+    const nl_addr* destination = Nl().rtnlRouteGetDst(route);
+    entry.prefixLength = destination == nullptr
+                             ? 0
+                             : static_cast<std::uint8_t>(Nl().nlAddrGetPrefixlen(destination));
+    entry.type = Nl().rtnlRouteGetType(route);
+    entry.protocol = Nl().rtnlRouteGetProtocol(route);
+    entry.metric = Nl().rtnlRouteGetPriority(route);
     if (!Ipv4Of(destination, entry.destination)) {
         error = "the kernel listed an IPv4 route whose destination is not IPv4";
         return false;
     }
-    const int hops = rtnl_route_get_nnexthops(route);
+    const int hops = Nl().rtnlRouteGetNnexthops(route);
     if (hops == 0) {
         entries.push_back(std::move(entry));
         return true;
     }
     for (int n = 0; n < hops; ++n) {
-        rtnl_nexthop* hop = rtnl_route_nexthop_n(route, n);
+        rtnl_nexthop* hop = Nl().rtnlRouteNexthopN(route, n);
         if (hop == nullptr) {
             error = "the kernel listed a route whose next hop cannot be read";
             return false;
         }
         RouteEntry through = entry;
-        through.interfaceIndex = rtnl_route_nh_get_ifindex(hop);
+        through.interfaceIndex = Nl().rtnlRouteNhGetIfindex(hop);
         if (!ReadGateway(hop, through, error)) {
             return false;
         }
@@ -75,17 +78,17 @@ bool ToRouteEntries(rtnl_route* route, std::vector<RouteEntry>& entries, std::st
 
 bool ToNeighbourEntry(rtnl_neigh* neighbour, std::vector<NeighbourEntry>& entries,
                       std::string& error) {
-    if (rtnl_neigh_get_family(neighbour) != AF_INET) {
+    if (Nl().rtnlNeighGetFamily(neighbour) != AF_INET) {
         return true;
     }
     NeighbourEntry entry;
-    entry.interfaceIndex = rtnl_neigh_get_ifindex(neighbour);
-    entry.state = static_cast<std::uint16_t>(rtnl_neigh_get_state(neighbour));
-    if (!Ipv4Of(rtnl_neigh_get_dst(neighbour), entry.address)) {
+    entry.interfaceIndex = Nl().rtnlNeighGetIfindex(neighbour);
+    entry.state = static_cast<std::uint16_t>(Nl().rtnlNeighGetState(neighbour));
+    if (!Ipv4Of(Nl().rtnlNeighGetDst(neighbour), entry.address)) {
         error = "the kernel listed an IPv4 neighbour whose address is not IPv4";
         return false;
     }
-    if (!HardwareOf(rtnl_neigh_get_lladdr(neighbour), entry.hardwareAddress,
+    if (!HardwareOf(Nl().rtnlNeighGetLladdr(neighbour), entry.hardwareAddress,
                     entry.hardwareLength)) {
         error = "the kernel listed a neighbour whose hardware address is too long";
         return false;

@@ -1,6 +1,7 @@
 #include "platform/nettables/SocketDiag.h"
 
 #include "platform/nettables/NetlinkDump.h"
+#include "platform/nettables/NetlinkLibrary.h"
 
 #include <arpa/inet.h>
 #include <linux/inet_diag.h>
@@ -17,13 +18,14 @@ namespace platform {
 namespace {
 
 bool ToIpv6Socket(nl_msg* message, std::vector<Ipv6Socket>& sockets, std::string& error) {
-    nlmsghdr* header = nlmsg_hdr(message);
+    nlmsghdr* header = Nl().nlmsgHdr(message);
     std::array<nlattr*, INET_DIAG_MAX + 1> attributes{};
-    if (nlmsg_parse(header, sizeof(inet_diag_msg), attributes.data(), INET_DIAG_MAX, nullptr) < 0) {
+    if (Nl().nlmsgParse(header, sizeof(inet_diag_msg), attributes.data(), INET_DIAG_MAX, nullptr) <
+        0) {
         error = "cannot parse a socket of the sock_diag dump";
         return false;
     }
-    const auto* diag = static_cast<const inet_diag_msg*>(nlmsg_data(header));
+    const auto* diag = static_cast<const inet_diag_msg*>(Nl().nlmsgData(header));
     Ipv6Socket socket;
     std::memcpy(socket.localAddress.data(), diag->id.idiag_src, socket.localAddress.size());
     std::memcpy(socket.remoteAddress.data(), diag->id.idiag_dst, socket.remoteAddress.size());
@@ -31,7 +33,7 @@ bool ToIpv6Socket(nl_msg* message, std::vector<Ipv6Socket>& sockets, std::string
     socket.remotePort = ntohs(diag->id.idiag_dport);
     socket.state = diag->idiag_state;
     const nlattr* v6Only = attributes[INET_DIAG_SKV6ONLY];
-    socket.v6Only = v6Only != nullptr && nla_get_u8(const_cast<nlattr*>(v6Only)) != 0;
+    socket.v6Only = v6Only != nullptr && Nl().nlaGetU8(const_cast<nlattr*>(v6Only)) != 0;
     sockets.push_back(socket);
     return true;
 }

@@ -1,9 +1,9 @@
 #include "platform/session/ResumeWatch.h"
 
+#include "platform/session/SdBusLibrary.h"
 #include "platform/system/StopWaker.h"
 
 #include <poll.h>
-#include <systemd/sd-bus.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +24,11 @@ constexpr const char* kPrepareForSleep = "PrepareForSleep";
 constexpr std::chrono::milliseconds kFirstRetry{1'000};
 constexpr std::chrono::milliseconds kLongestRetry{60'000};
 
+// Only called once the library is loaded.
+const SdBusFunctions& SdBus() {
+    return CSdBusLibrary::Shared().Functions();
+}
+
 std::uint64_t MonotonicMicroseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -34,7 +39,7 @@ std::uint64_t MonotonicMicroseconds() {
 // How long poll() may sleep before sd-bus has a time-out of its own to handle.
 int PollTimeout(sd_bus* bus) {
     std::uint64_t until = 0;
-    if (sd_bus_get_timeout(bus, &until) < 0 || until == std::numeric_limits<std::uint64_t>::max()) {
+    if (SdBus().getTimeout(bus, &until) < 0 || until == std::numeric_limits<std::uint64_t>::max()) {
         return -1;
     }
     const std::uint64_t now = MonotonicMicroseconds();
@@ -45,7 +50,7 @@ int PollTimeout(sd_bus* bus) {
 // userdata is the watch's callback.
 int OnPrepareForSleep(sd_bus_message* message, void* userdata, sd_bus_error* /*error*/) {
     int sleeping = 0;
-    if (sd_bus_message_read(message, "b", &sleeping) < 0) {
+    if (SdBus().messageRead(message, "b", &sleeping) < 0) {
         return 0; // not the signal's form: nothing to tell
     }
     const auto& resumed = *static_cast<const std::function<void()>*>(userdata);
@@ -73,8 +78,9 @@ bool CResumeWatch::Start() {
 }
 
 bool CResumeWatch::Connect() {
-    if (sd_bus_open_system(&m_bus) < 0 ||
-        sd_bus_match_signal(m_bus, &m_slot, kLogind, kLogindPath, kManager, kPrepareForSleep,
+    // Without libsystemd there is no bus to watch, as without a bus.
+    if (!CSdBusLibrary::Shared().Loaded() || SdBus().openSystem(&m_bus) < 0 ||
+        SdBus().matchSignal(m_bus, &m_slot, kLogind, kLogindPath, kManager, kPrepareForSleep,
                             &OnPrepareForSleep, &m_resumed) < 0) {
         Release();
         return false;
@@ -91,8 +97,11 @@ void CResumeWatch::Stop() {
 }
 
 void CResumeWatch::Release() {
-    m_slot = sd_bus_slot_unref(m_slot);
-    m_bus = sd_bus_flush_close_unref(m_bus);
+    if (m_bus == nullptr) {
+        return; // nothing held, and the library may not be loaded
+    }
+    m_slot = SdBus().slotUnref(m_slot);
+    m_bus = SdBus().flushCloseUnref(m_bus);
 }
 
 void CResumeWatch::Listen(const std::stop_token& stop) {
@@ -113,18 +122,18 @@ void CResumeWatch::Listen(const std::stop_token& stop) {
 
 bool CResumeWatch::ListenUntilLost(const CStopWaker& waker) {
     while (!waker.StopRequested()) {
-        const int processed = sd_bus_process(m_bus, nullptr);
+        const int processed = SdBus().process(m_bus, nullptr);
         if (processed < 0) {
             return true;
         }
         if (processed > 0) {
             continue;
         }
-        const int events = sd_bus_get_events(m_bus);
+        const int events = SdBus().getEvents(m_bus);
         if (events < 0) {
             return true;
         }
-        pollfd watched[2] = {{sd_bus_get_fd(m_bus), static_cast<short>(events), 0},
+        pollfd watched[2] = {{SdBus().getFd(m_bus), static_cast<short>(events), 0},
                              {waker.Fd(), POLLIN, 0}};
         // Without a stop descriptor the token is looked at in short slices.
         const int timeout = waker.Fd() >= 0 ? PollTimeout(m_bus) : 20;
