@@ -1,6 +1,5 @@
 #include "app/ReconnectKeeper.h"
 
-#include <QDBusConnection>
 #include <algorithm>
 #include <chrono>
 
@@ -8,7 +7,10 @@ namespace app {
 
 CReconnectKeeper::CReconnectKeeper(config::CVORNConfig& settings, platform::CMessageBox& messageBox,
                                    Host host, QObject* parent)
-    : QObject(parent), m_settings(settings), m_messageBox(messageBox), m_host(std::move(host)) {
+    : QObject(parent), m_settings(settings), m_messageBox(messageBox), m_host(std::move(host)),
+      // By name, so that Qt both makes and frees the queued call: ThreadSanitizer cannot see
+      // Qt's own locking, and would take the handover for a race.
+      m_resume([this] { QMetaObject::invokeMethod(this, "Resumed", Qt::QueuedConnection); }) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &CReconnectKeeper::Step);
 }
@@ -34,13 +36,8 @@ void CReconnectKeeper::Load() {
         m_item->setChecked(on);
     }
     SetEnabled(on);
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (bus.isConnected()) {
-        bus.connect(QStringLiteral("org.freedesktop.login1"),
-                    QStringLiteral("/org/freedesktop/login1"),
-                    QStringLiteral("org.freedesktop.login1.Manager"),
-                    QStringLiteral("PrepareForSleep"), this, SLOT(OnPrepareForSleep(bool)));
-    }
+    // Without a system bus no resume is seen; the other triggers still work.
+    m_resume.Start();
 }
 
 void CReconnectKeeper::SetEnabled(bool on) {
@@ -79,11 +76,9 @@ void CReconnectKeeper::ReachChanged(int state) {
     Step();
 }
 
-void CReconnectKeeper::OnPrepareForSleep(bool sleeping) {
-    if (!sleeping) {
-        m_policy.Resumed(heartbeat::ReconnectClock::now());
-        Step();
-    }
+void CReconnectKeeper::Resumed() {
+    m_policy.Resumed(heartbeat::ReconnectClock::now());
+    Step();
 }
 
 void CReconnectKeeper::Step() {

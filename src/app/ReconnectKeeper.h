@@ -2,6 +2,7 @@
 
 #include "config/VORNConfig.h"
 #include "heartbeat/ReconnectPolicy.h"
+#include "platform/session/ResumeWatch.h"
 #include "platform/system/MessageBox.h"
 
 #include <QAction>
@@ -62,7 +63,8 @@ private:
     // The turn: what the policy wants now, done.
     void RunStep();
 
-    Q_SLOT void OnPrepareForSleep(bool sleeping);
+    // On the UI thread, called by name from the resume watch's thread.
+    Q_SLOT void Resumed();
 
     config::CVORNConfig& m_settings;
     platform::CMessageBox& m_messageBox;
@@ -73,6 +75,8 @@ private:
     bool m_enabled = false;
     bool m_connected = false; // the window shows a connection
     bool m_turnAsked = false; // a RunStep waits for its turn
+    // Tells of a resume on its own thread, hence through the event loop to Resumed.
+    platform::CResumeWatch m_resume;
 };
 
 } // namespace app

@@ -2,35 +2,25 @@
 
 #include "platform/system/TerminationSignal.h"
 
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
 #include <QGuiApplication>
 #include <QSessionManager>
 
 namespace app {
-namespace {
 
-const QString kLogindService = QStringLiteral("org.freedesktop.login1");
-const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
-const QString kLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
-
-} // namespace
-
-CSessionEnd::CSessionEnd(QObject* parent) : QObject(parent) {}
+// By name, so that Qt both makes and frees the queued call: ThreadSanitizer cannot see Qt's
+// own locking, and would take the handover for a race.
+CSessionEnd::CSessionEnd(QObject* parent)
+    : QObject(parent),
+      m_inhibitor([this] { QMetaObject::invokeMethod(this, "OnShutdown", Qt::QueuedConnection); }) {
+}
 
 bool CSessionEnd::Start() {
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::commitDataRequest, this,
                 [this](QSessionManager&) { emit sessionEnding(Reason::Session); });
     }
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (bus.isConnected()) {
-        m_busConnected = bus.connect(kLogindService, kLogindPath, kLogindManager,
-                                     QStringLiteral("PrepareForShutdown"), this,
-                                     SLOT(OnPrepareForShutdown(bool)));
-        TakeDelayLock();
-    }
+    // Without a system bus or logind, SIGTERM and the session manager still end the session.
+    m_inhibitor.Start();
     const int fd = platform::WatchTerminationSignal();
     if (fd < 0) {
         return false;
@@ -44,30 +34,12 @@ bool CSessionEnd::Start() {
     return true;
 }
 
-void CSessionEnd::TakeDelayLock() {
-    if (!m_busConnected) {
-        return;
-    }
-    QDBusInterface manager(kLogindService, kLogindPath, kLogindManager,
-                           QDBusConnection::systemBus());
-    const QDBusReply<QDBusUnixFileDescriptor> reply = manager.call(
-        QStringLiteral("Inhibit"), QStringLiteral("shutdown"), QStringLiteral("VORNClient"),
-        QStringLiteral("Disconnecting from the campus network gateway"), QStringLiteral("delay"));
-    // Without the lock the disconnect still runs when the signal comes, only unwaited for.
-    m_lock = reply.isValid() ? reply.value() : QDBusUnixFileDescriptor();
+void CSessionEnd::OnShutdown() {
+    emit sessionEnding(Reason::Shutdown);
 }
 
 void CSessionEnd::ReleaseDelay() {
-    m_lock = QDBusUnixFileDescriptor();
-}
-
-void CSessionEnd::OnPrepareForShutdown(bool starting) {
-    if (starting) {
-        emit sessionEnding(Reason::Shutdown);
-        return;
-    }
-    // The shutdown was called off: hold a lock for the next one.
-    TakeDelayLock();
+    m_inhibitor.Release();
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDBusUnixFileDescriptor>
+#include "platform/session/ShutdownInhibitor.h"
+
 #include <QObject>
 #include <QSocketNotifier>
 #include <memory>
@@ -24,12 +25,13 @@ public:
 
     explicit CSessionEnd(QObject* parent = nullptr);
 
-    // Starts watching; the logind inhibitor is taken when the system bus answers. False only
-    // when SIGTERM cannot be watched.
+    // Starts watching; the logind inhibitor is taken when the system bus answers, waiting for
+    // logind at most CShutdownInhibitor::kAnswerWait. False only when SIGTERM cannot be
+    // watched.
     bool Start();
 
     // Whether a delay inhibitor is held now.
-    bool HoldsDelayLock() const { return m_lock.isValid(); }
+    bool HoldsDelayLock() const { return m_inhibitor.HoldsLock(); }
 
     // Lets a shutdown that waits on this program go on.
     void ReleaseDelay();
@@ -38,14 +40,11 @@ signals:
     void sessionEnding(app::CSessionEnd::Reason reason);
 
 private:
-    void TakeDelayLock();
-
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
-    QDBusUnixFileDescriptor m_lock;
-    bool m_busConnected = false;
+    // Tells of a shutdown on its own thread, hence through the event loop to OnShutdown.
+    platform::CShutdownInhibitor m_inhibitor;
 
-    // logind's signal, connected by name over the bus.
-    Q_SLOT void OnPrepareForShutdown(bool starting);
+    Q_SLOT void OnShutdown();
 };
 
 } // namespace app

@@ -118,8 +118,9 @@ int OnInhibit(sd_bus_message* message, void* self, sd_bus_error* /*error*/) {
 
 } // namespace
 
-CFakeLogindShutdown::CFakeLogindShutdown(std::function<void()> released)
-    : m_onReleased(std::move(released)) {
+CFakeLogindShutdown::CFakeLogindShutdown(std::function<void()> released,
+                                         std::function<void()> inhibited)
+    : m_onReleased(std::move(released)), m_onInhibited(std::move(inhibited)) {
     static const sd_bus_vtable vtable[] = {
         SD_BUS_VTABLE_START(0),
         SD_BUS_METHOD("Inhibit", "ssss", "h", OnInhibit, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -158,20 +159,43 @@ int CFakeLogindShutdown::Inhibit(sd_bus_message* message) {
     const int replied = sd_bus_reply_method_return(message, "h", ends[1]);
     close(ends[1]);
     ++m_inhibits;
+    if (m_onInhibited) {
+        m_onInhibited();
+    }
     return replied;
+}
+
+void CFakeLogindShutdown::PrepareForShutdown(bool starting) {
+    const std::lock_guard lock(m_asked);
+    m_signals.push_back(starting);
+}
+
+void CFakeLogindShutdown::EmitAsked() {
+    std::deque<bool> signals;
+    {
+        const std::lock_guard lock(m_asked);
+        signals.swap(m_signals);
+    }
+    for (const bool starting : signals) {
+        sd_bus_emit_signal(m_bus, kLogindPath, kManager, "PrepareForShutdown", "b",
+                           static_cast<int>(starting));
+    }
+    sd_bus_flush(m_bus);
 }
 
 void CFakeLogindShutdown::Serve(const std::stop_token& stop) {
     while (!stop.stop_requested()) {
-        if (sd_bus_process(m_bus, nullptr) > 0) {
+        if (!m_held && sd_bus_process(m_bus, nullptr) > 0) {
             continue;
         }
-        if (m_emit.exchange(false)) {
-            sd_bus_emit_signal(m_bus, kLogindPath, kManager, "PrepareForShutdown", "b", 1);
-            sd_bus_flush(m_bus);
-        }
+        EmitAsked();
         WatchLock();
-        sd_bus_wait(m_bus, 10'000); // µs
+        if (m_held) {
+            // What waits unread would wake sd_bus_wait at once.
+            std::this_thread::sleep_for(10ms);
+        } else {
+            sd_bus_wait(m_bus, 10'000); // µs
+        }
     }
 }
 

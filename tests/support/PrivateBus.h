@@ -3,8 +3,10 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -84,8 +86,10 @@ private:
 // counts as released once every copy of that end is closed.
 class CFakeLogindShutdown {
 public:
-    // released runs on the object's thread when the lock handed out is let go.
-    explicit CFakeLogindShutdown(std::function<void()> released);
+    // released runs on the object's thread when the lock handed out is let go; inhibited
+    // there too, after each lock handed out.
+    explicit CFakeLogindShutdown(std::function<void()> released,
+                                 std::function<void()> inhibited = {});
     ~CFakeLogindShutdown();
     CFakeLogindShutdown(const CFakeLogindShutdown&) = delete;
     CFakeLogindShutdown& operator=(const CFakeLogindShutdown&) = delete;
@@ -94,8 +98,11 @@ public:
     int Inhibits() const { return m_inhibits.load(); }
     bool Released() const { return m_released.load(); }
 
-    // Emits PrepareForShutdown(true) from the object's thread.
-    void PrepareForShutdown() { m_emit = true; }
+    // Emits PrepareForShutdown(starting) from the object's thread, in the order asked; false
+    // is a shutdown called off.
+    void PrepareForShutdown(bool starting = true);
+    // While held, calls are left unanswered in the order they came; signals still go out.
+    void HoldAnswers(bool held) { m_held = held; }
 
     // Answers a call of Inhibit, on the object's thread.
     int Inhibit(sd_bus_message* message);
@@ -103,15 +110,19 @@ public:
 private:
     void Serve(const std::stop_token& stop);
     void WatchLock();
+    void EmitAsked();
 
     sd_bus* m_bus = nullptr;
     sd_bus_slot* m_slot = nullptr;
     bool m_ready = false;
     std::function<void()> m_onReleased;
+    std::function<void()> m_onInhibited;
     std::atomic<int> m_inhibits = 0;
     std::atomic<bool> m_released = false;
-    std::atomic<bool> m_emit = false;
-    int m_lockEnd = -1; // the read end of the lock's pipe; the thread's own
+    std::atomic<bool> m_held = false;
+    std::mutex m_asked;
+    std::deque<bool> m_signals; // guarded by m_asked: PrepareForShutdown's, still to emit
+    int m_lockEnd = -1;         // the read end of the lock's pipe; the thread's own
     std::jthread m_thread;
 };
 

@@ -46,8 +46,6 @@ private:
     // Connects to the bus and subscribes; false, with nothing held, when either fails.
     bool Connect();
     void Listen(const std::stop_token& stop);
-    // Answers true when the bus went away, false at a stop.
-    bool ListenUntilLost(const CStopWaker& waker);
     // Connects again with a growing delay; false at a stop.
     bool Reconnect(const CStopWaker& waker);
     void Release();

@@ -8,6 +8,9 @@ namespace {
 bool FindAll(void* library, const char* name, SdBusFunctions& f, std::string& error) {
     return FindFunction(library, name, "sd_bus_open_system", f.openSystem, error) &&
            FindFunction(library, name, "sd_bus_match_signal", f.matchSignal, error) &&
+           FindFunction(library, name, "sd_bus_call_method_async", f.callMethodAsync, error) &&
+           FindFunction(library, name, "sd_bus_message_is_method_error", f.messageIsMethodError,
+                        error) &&
            FindFunction(library, name, "sd_bus_message_read", f.messageRead, error) &&
            FindFunction(library, name, "sd_bus_process", f.process, error) &&
            FindFunction(library, name, "sd_bus_get_events", f.getEvents, error) &&

@@ -6,10 +6,12 @@
 
 namespace platform {
 
-// The sd-bus functions that the resume watch calls, as pointers into the loaded library.
+// The sd-bus functions that the logind watches call, as pointers into the loaded library.
 struct SdBusFunctions {
     decltype(&sd_bus_open_system) openSystem = nullptr;
     decltype(&sd_bus_match_signal) matchSignal = nullptr;
+    decltype(&sd_bus_call_method_async) callMethodAsync = nullptr;
+    decltype(&sd_bus_message_is_method_error) messageIsMethodError = nullptr;
     decltype(&sd_bus_message_read) messageRead = nullptr;
     decltype(&sd_bus_process) process = nullptr;
     decltype(&sd_bus_get_events) getEvents = nullptr;
@@ -45,5 +47,10 @@ private:
     SdBusFunctions m_functions;
     std::string m_error;
 };
+
+// The shared library's functions; only to be called once CSdBusLibrary::Shared() is Loaded().
+inline const SdBusFunctions& SdBus() {
+    return CSdBusLibrary::Shared().Functions();
+}
 
 } // namespace platform
