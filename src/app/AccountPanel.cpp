@@ -1,5 +1,6 @@
 #include "app/AccountPanel.h"
 
+#include "app/ControlIds.h"
 #include "app/GbkLengthValidator.h"
 #include "app/WindowTexts.h"
 #include "gateway/QELVORNClient.h"
@@ -12,16 +13,6 @@
 
 namespace app {
 namespace {
-
-constexpr int kIdUserBox = 1002;
-constexpr int kIdPasswordBox = 1003;
-constexpr int kIdRadioFree = 1004;
-constexpr int kIdRadioPaid = 1005;
-constexpr int kIdSaveAccount = 1031;
-constexpr int kIdRememberPassword = 1032;
-constexpr int kIdAutoLogon = 1033;
-constexpr int kIdDeleteCurrent = 1034;
-constexpr int kIdDeleteAll = 1035;
 
 // A label of the template, which names the control beside it for a screen reader.
 QLabel* AddLabel(QWidget& parent, const ui::CDialogUnits& units, std::string_view text,
