@@ -214,26 +214,25 @@ void CVORNClientDlg::AddSwitches(QMenu& trayTools) {
 }
 
 void CVORNClientDlg::Initialise() {
-    m_bConfigOpen = m_config.Open();
+    const bool opened = m_config.Open();
     gateway::TransportOptions transport;
     transport.trustFile = m_options.folder / "ca.cer";
     transport.timeout = m_options.gatewayTimeout;
-    const config::ServerSettings settings =
-        ReadServerSettings(m_config, m_bConfigOpen, m_options.folder);
+    const config::ServerSettings settings = ReadServerSettings(m_config, opened, m_options.folder);
     m_client = std::make_unique<gateway::CQELOpenSSLVORNClient>(config::ChooseServer(settings),
                                                                 m_messageBox, transport);
     m_client->SetStop(m_exchangeStop.get_token());
     m_sites.gateway = m_client->GetServer();
     m_sites.cardHost = settings.cardHost.value_or(std::string());
     m_sites.supportMail = settings.supportMail.value_or(std::string());
-    m_writer.SetOpened(m_bConfigOpen);
+    m_writer.SetOpened(opened);
     m_flow = std::make_unique<CConnectFlow>(*this, *m_panel, *m_client, m_config, m_writer,
                                             m_messageBox, m_dialogs);
     m_gate.Submit([this] { InitialiseNow(); });
 }
 
 void CVORNClientDlg::InitialiseNow() {
-    if (!m_bConfigOpen) {
+    if (!m_writer.Opened()) {
         // Settings that exist but cannot be read are left as they are; the user is told why
         // nothing is remembered in this run.
         if (!m_config.FoundNoSettings()) {
@@ -308,7 +307,7 @@ void CVORNClientDlg::OnTrayLost() {
 }
 
 bool CVORNClientDlg::UsesTray() {
-    return m_bConfigOpen && m_tray.TrayThere();
+    return m_writer.Opened() && m_tray.TrayThere();
 }
 
 void CVORNClientDlg::StartHeartbeat() {
