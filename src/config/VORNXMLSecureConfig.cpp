@@ -25,6 +25,26 @@ std::string SystemError(int code) {
     return std::error_code(code, std::generic_category()).message();
 }
 
+// Why sealing or unsealing failed, in English for the user.
+std::string SealProblem(const platform::CMachineIdentity& machine, SealFailure failure) {
+    std::string identity;
+    std::string why;
+    switch (failure) {
+    case SealFailure::NoIdentity:
+        machine.Read(identity, why);
+        return why;
+    case SealFailure::NotSealed:
+        return std::string("it is damaged (it is not a sealed settings file)") + kStartAfresh;
+    case SealFailure::CannotUnseal:
+        return std::string("it was sealed on another machine, or it has been damaged") +
+               kStartAfresh;
+    case SealFailure::TooLarge:
+        return "the settings are larger than a sealed file may be";
+    default:
+        return "the cipher failed";
+    }
+}
+
 } // namespace
 
 CVORNXMLSecureConfig::CVORNXMLSecureConfig(std::filesystem::path folder)
@@ -49,28 +69,9 @@ bool CVORNXMLSecureConfig::Fail(std::string problem, std::string_view lastError)
     return Fail(std::move(problem));
 }
 
-std::string CVORNXMLSecureConfig::SealProblem(SealFailure failure) const {
-    std::string identity;
-    std::string why;
-    switch (failure) {
-    case SealFailure::NoIdentity:
-        m_machine.Read(identity, why);
-        return why;
-    case SealFailure::NotSealed:
-        return std::string("it is damaged (it is not a sealed settings file)") + kStartAfresh;
-    case SealFailure::CannotUnseal:
-        return std::string("it was sealed on another machine, or it has been damaged") +
-               kStartAfresh;
-    case SealFailure::TooLarge:
-        return "the settings are larger than a sealed file may be";
-    default:
-        return "the cipher failed";
-    }
-}
-
 bool CVORNXMLSecureConfig::SealFailed(std::string_view doing, SealFailure failure,
                                       std::string_view lastError) {
-    return Fail(std::string(doing) + SealProblem(failure), lastError);
+    return Fail(std::string(doing) + SealProblem(m_machine, failure), lastError);
 }
 
 CVORNXMLSecureConfig::FileState CVORNXMLSecureConfig::ReadSealed(std::string& sealed) {

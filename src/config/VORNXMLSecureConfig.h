@@ -93,8 +93,6 @@ private:
     bool TakeLock(platform::CFileLock& lock);
     bool WriteSealed(std::string_view text);
     void Record(Change change);
-    // Why sealing or unsealing failed, in English for the user.
-    std::string SealProblem(SealFailure failure) const;
     // Fails with doing followed by the seal's problem, lastError as the store's own text.
     bool SealFailed(std::string_view doing, SealFailure failure, std::string_view lastError);
     // Each answers false with problem for Problem; the last two also set the store's own
