@@ -1,5 +1,6 @@
 #include "app/AccountPanel.h"
 
+#include "app/ControlIds.h"
 #include "app/GbkLengthValidator.h"
 #include "app/WindowTexts.h"
 #include "gateway/QELVORNClient.h"
@@ -12,16 +13,6 @@
 
 namespace app {
 namespace {
-
-constexpr int kIdUserBox = 1002;
-constexpr int kIdPasswordBox = 1003;
-constexpr int kIdRadioFree = 1004;
-constexpr int kIdRadioPaid = 1005;
-constexpr int kIdSaveAccount = 1031;
-constexpr int kIdRememberPassword = 1032;
-constexpr int kIdAutoLogon = 1033;
-constexpr int kIdDeleteCurrent = 1034;
-constexpr int kIdDeleteAll = 1035;
 
 // A label of the template, which names the control beside it for a screen reader.
 QLabel* AddLabel(QWidget& parent, const ui::CDialogUnits& units, std::string_view text,
@@ -53,7 +44,8 @@ CAccountPanel::CAccountPanel(QWidget& clientArea, const ui::CDialogUnits& units,
       m_dialogs(dialogs) {
     CreateWidgets(clientArea, units);
     connect(m_comboUser, &QComboBox::activated, this, &CAccountPanel::OnSelectUser);
-    connect(m_comboUser->lineEdit(), &QLineEdit::textEdited, this, &CAccountPanel::OnEditUser);
+    // A name typed anew is no saved account's: its choices start afresh.
+    connect(m_comboUser->lineEdit(), &QLineEdit::textEdited, this, &CAccountPanel::ResetChoices);
     connect(m_chkSaveAccount, &QCheckBox::clicked, this, &CAccountPanel::OnSaveAccountClicked);
     connect(m_chkRememberPassword, &QCheckBox::clicked, this,
             &CAccountPanel::OnRememberPasswordClicked);
@@ -248,7 +240,7 @@ void CAccountPanel::OnSelectUser(int index) {
     }
 }
 
-void CAccountPanel::OnEditUser() {
+void CAccountPanel::ResetChoices() {
     m_editPassword->clear();
     m_radioFree->setChecked(true);
     m_chkSaveAccount->setChecked(true);
@@ -281,11 +273,7 @@ void CAccountPanel::OnAutoLogonClicked(bool checked) {
 void CAccountPanel::ClearAccountPanel() {
     m_comboUser->setCurrentIndex(-1);
     m_comboUser->setEditText(QString());
-    m_editPassword->clear();
-    m_radioFree->setChecked(true);
-    m_chkSaveAccount->setChecked(true);
-    m_chkRememberPassword->setChecked(false);
-    m_chkAutoLogon->setChecked(false);
+    ResetChoices();
     if (QWidget* window = m_comboUser->window()) {
         window->repaint();
     }
@@ -312,13 +300,21 @@ void CAccountPanel::OnDeleteCurrent() {
             current.begin(), current.begin() + static_cast<std::ptrdiff_t>(count),
             [this](const config::UserInfo& user) { return user.username.View() == m_strUserName; });
     if (!saved || m_writer.Step(m_config.DeleteUser(m_strUserName))) {
-        config::UserText defaultName;
-        if (m_config.GetDefaultUser(defaultName) && defaultName.View() == m_strUserName) {
-            m_config.SetDefaultUser({});
-            m_config.SetAutoLogon(false);
-        }
+        ClearDefaultWhenDeleted();
         [[maybe_unused]] const bool written = m_writer.Commit();
     }
+    ShowAccountsLeft();
+}
+
+void CAccountPanel::ClearDefaultWhenDeleted() {
+    config::UserText defaultName;
+    if (m_config.GetDefaultUser(defaultName) && defaultName.View() == m_strUserName) {
+        m_config.SetDefaultUser({});
+        m_config.SetAutoLogon(false);
+    }
+}
+
+void CAccountPanel::ShowAccountsLeft() {
     m_strUserName.clear();
     ReloadUserList();
     ClearAccountPanel();
@@ -335,10 +331,7 @@ void CAccountPanel::OnDeleteAll() {
         m_config.SetAutoLogon(false);
         [[maybe_unused]] const bool written = m_writer.Commit();
     }
-    m_strUserName.clear();
-    ReloadUserList();
-    ClearAccountPanel();
-    m_comboUser->setFocus();
+    ShowAccountsLeft();
 }
 
 } // namespace app

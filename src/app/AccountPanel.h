@@ -89,11 +89,18 @@ private:
     const config::UserInfo* FindUser(std::string_view name) const;
     void ShowUser(const config::UserInfo& user);
     void OnSelectUser(int index);
-    void OnEditUser();
+    // The choices of an account not saved: no password, the free range, "save my account"
+    // ticked and the two after it not.
+    void ResetChoices();
     void OnSaveAccountClicked(bool checked);
     void OnRememberPasswordClicked(bool checked);
     void OnAutoLogonClicked(bool checked);
+    // The default account and automatic log-on go with the account just deleted, when it was
+    // the default.
     void ClearDefaultWhenDeleted();
+    // After a deletion: no account read, the list as saved now, the panel empty and the focus
+    // on the user name box.
+    void ShowAccountsLeft();
 
     config::CVORNXMLConfig& m_config;
     CSettingsWriter& m_writer;

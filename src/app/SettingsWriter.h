@@ -18,6 +18,7 @@ public:
 
     // Whether "config" was read at the start; only then is it written.
     void SetOpened(bool opened) { m_opened = opened; }
+    [[nodiscard]] bool Opened() const { return m_opened; }
 
     // Before a change: reads "config" as it is now. One that is gone counts as a change made
     // outside: the change starts from "config.xml", or from an empty document. Nothing when

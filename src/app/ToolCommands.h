@@ -4,7 +4,7 @@
 #include "diag/NetworkTools.h"
 #include "platform/nettables/LinuxNetworkState.h"
 #include "platform/system/MessageBox.h"
-#include "ui/ToolCommands.h"
+#include "ui/ToolDialogs.h"
 
 #include <filesystem>
 
@@ -33,7 +33,7 @@ private:
     platform::CLinuxNetworkState m_state;
     diag::CNSReport m_nsReport;
     diag::CToolLauncher m_launcher;
-    ui::CToolCommands m_tools;
+    ui::CToolDialogs m_tools;
     QWidget* m_parent = nullptr;
 };
 

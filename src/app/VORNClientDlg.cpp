@@ -1,13 +1,14 @@
 #include "app/VORNClientDlg.h"
 
 #include "app/Autostart.h"
+#include "app/ControlIds.h"
 #include "app/DesktopTrayPresence.h"
 #include "app/OffUiThread.h"
 #include "app/Updater.h"
 #include "app/WindowTexts.h"
 #include "gateway/Reconnect.h"
 #include "gateway/StatusRows.h"
-#include "heartbeat/TrayIcon.h"
+#include "heartbeat/ReachIcon.h"
 #include "platform/nettables/NeighbourControl.h"
 #include "resources/StringTable.h"
 #include "ui/DialogUnits.h"
@@ -47,14 +48,6 @@ config::ServerSettings ReadServerSettings(config::CVORNXMLSecureConfig& config, 
     return plain.Load() ? plain.GetServerSettings() : config::ServerSettings{};
 }
 
-gateway::GatewayServer ChooseServer(const config::ServerSettings& settings) {
-    gateway::GatewayServer server = gateway::DefaultGatewayServer();
-    server.host = settings.host.value_or(server.host);
-    server.tlsPort = settings.tlsPort.value_or(server.tlsPort);
-    server.httpPort = settings.httpPort.value_or(server.httpPort);
-    return server;
-}
-
 // The three link labels of the window: in the link colour and underlined.
 void StyleAsLink(QLabel& label) {
     QPalette palette = label.palette();
@@ -84,7 +77,7 @@ CVORNClientDlg::CVORNClientDlg(WindowOptions options, platform::CMessageBox& mes
     setFont(m_units.Font());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    SetWindowIconId(ui::IDI_APPLICATION_ICON);
+    SetWindowIconId(resources::IDI_APPLICATION_ICON);
     auto* clientArea = new QWidget(this);
     clientArea->setFixedSize(m_units.X(kTemplateWidth), m_units.Y(kTemplateHeight));
     setCentralWidget(clientArea);
@@ -125,45 +118,43 @@ QPushButton* CVORNClientDlg::AddButton(QWidget& clientArea, std::string_view tex
 
 void CVORNClientDlg::CreateControls(QWidget& clientArea) {
     auto* banner = new QLabel(&clientArea);
-    m_units.Place(*banner, 1052, 7, 7, 161, 32);
-    banner->setPixmap(ui::ResourcePixmap(ui::IDB_BANNER, banner->size()));
+    m_units.Place(*banner, kIdBanner, 7, 7, 161, 32);
+    banner->setPixmap(ui::ResourcePixmap(resources::IDB_BANNER, banner->size()));
     banner->setAccessibleName(Text(texts::kBanner));
 
     m_panel = new CAccountPanel(clientArea, m_units, m_config, m_writer, m_messageBox, m_dialogs);
 
     auto* notice = new ui::CFontStatic(Text(texts::kNotice), &clientArea);
-    m_units.Place(*notice, 1053, 93, 144, 50, 9);
+    m_units.Place(*notice, kIdNotice, 93, 144, 50, 9);
     notice->setAccessibleName(Text(texts::kNotice));
     connect(notice, &ui::CFontStatic::clicked, this, &CVORNClientDlg::OnNotice);
-    for (const char* name : {"id1034", "id1035", "id1053"}) {
-        if (auto* link = clientArea.findChild<QLabel*>(QString::fromLatin1(name))) {
-            StyleAsLink(*link);
-        }
+    for (QLabel* link : {&m_panel->DeleteCurrentLink(), &m_panel->DeleteAllLink(), notice}) {
+        StyleAsLink(*link);
     }
 
     auto* group = new QGroupBox(Text(texts::kConnectionGroup), &clientArea);
     m_units.Place(*group, 0, 7, 162, 161, 119);
     group->lower();
     m_listStatus = new CStatusList(&clientArea);
-    m_units.Place(*m_listStatus, 1024, 14, 175, 146, 101);
+    m_units.Place(*m_listStatus, kIdStatusList, 14, 175, 146, 101);
     m_listStatus->setAccessibleName(Text(texts::kConnectionGroup));
     m_listStatus->ShowRows(gateway::DisconnectedStatusRows());
 
-    m_gatedWidgets << AddButton(clientArea, texts::kConnect, 1007, {7, 284, 48, 14},
+    m_gatedWidgets << AddButton(clientArea, texts::kConnect, kIdConnect, {7, 284, 48, 14},
                                 &CVORNClientDlg::OnConnect)
-                   << AddButton(clientArea, texts::kDisconnectAll, 1000, {56, 284, 63, 14},
-                                &CVORNClientDlg::OnDisconnectAll)
-                   << AddButton(clientArea, texts::kDisconnect, 1009, {120, 284, 48, 14},
+                   << AddButton(clientArea, texts::kDisconnectAll, kIdDisconnectAll,
+                                {56, 284, 63, 14}, &CVORNClientDlg::OnDisconnectAll)
+                   << AddButton(clientArea, texts::kDisconnect, kIdDisconnect, {120, 284, 48, 14},
                                 &CVORNClientDlg::OnDisconnect)
                    << &m_panel->DeleteCurrentLink() << &m_panel->DeleteAllLink();
     connect(&m_panel->DeleteCurrentLink(), &ui::CFontStatic::clicked, this,
             [this] { RunUnlessBusy([this] { m_panel->OnDeleteCurrent(); }); });
     connect(&m_panel->DeleteAllLink(), &ui::CFontStatic::clicked, this,
             [this] { RunUnlessBusy([this] { m_panel->OnDeleteAll(); }); });
-    AddButton(clientArea, texts::kHelp, 1015, {7, 300, 48, 14}, &CVORNClientDlg::OnAbout);
-    AddButton(clientArea, texts::kCheckUpdates, 1001, {56, 300, 63, 14},
+    AddButton(clientArea, texts::kHelp, kIdHelp, {7, 300, 48, 14}, &CVORNClientDlg::OnAbout);
+    AddButton(clientArea, texts::kCheckUpdates, kIdCheckUpdates, {56, 300, 63, 14},
               &CVORNClientDlg::OnCheckUpdates);
-    AddButton(clientArea, texts::kExit, 1008, {120, 300, 48, 14}, &CVORNClientDlg::OnExit);
+    AddButton(clientArea, texts::kExit, kIdExit, {120, 300, 48, 14}, &CVORNClientDlg::OnExit);
 }
 
 void CVORNClientDlg::CreateMenus() {
@@ -223,26 +214,25 @@ void CVORNClientDlg::AddSwitches(QMenu& trayTools) {
 }
 
 void CVORNClientDlg::Initialise() {
-    m_bConfigOpen = m_config.Open();
+    const bool opened = m_config.Open();
     gateway::TransportOptions transport;
     transport.trustFile = m_options.folder / "ca.cer";
     transport.timeout = m_options.gatewayTimeout;
-    const config::ServerSettings settings =
-        ReadServerSettings(m_config, m_bConfigOpen, m_options.folder);
-    m_client = std::make_unique<gateway::CQELOpenSSLVORNClient>(ChooseServer(settings),
+    const config::ServerSettings settings = ReadServerSettings(m_config, opened, m_options.folder);
+    m_client = std::make_unique<gateway::CQELOpenSSLVORNClient>(config::ChooseServer(settings),
                                                                 m_messageBox, transport);
     m_client->SetStop(m_exchangeStop.get_token());
     m_sites.gateway = m_client->GetServer();
     m_sites.cardHost = settings.cardHost.value_or(std::string());
     m_sites.supportMail = settings.supportMail.value_or(std::string());
-    m_writer.SetOpened(m_bConfigOpen);
+    m_writer.SetOpened(opened);
     m_flow = std::make_unique<CConnectFlow>(*this, *m_panel, *m_client, m_config, m_writer,
                                             m_messageBox, m_dialogs);
     m_gate.Submit([this] { InitialiseNow(); });
 }
 
 void CVORNClientDlg::InitialiseNow() {
-    if (!m_bConfigOpen) {
+    if (!m_writer.Opened()) {
         // Settings that exist but cannot be read are left as they are; the user is told why
         // nothing is remembered in this run.
         if (!m_config.FoundNoSettings()) {
@@ -317,7 +307,7 @@ void CVORNClientDlg::OnTrayLost() {
 }
 
 bool CVORNClientDlg::UsesTray() {
-    return m_bConfigOpen && m_tray.TrayThere();
+    return m_writer.Opened() && m_tray.TrayThere();
 }
 
 void CVORNClientDlg::StartHeartbeat() {
@@ -559,7 +549,7 @@ void CVORNClientDlg::RestoreWindow() {
 }
 
 void CVORNClientDlg::ShowConnected() {
-    SetWindowIconId(ui::IDI_APPLICATION_ICON);
+    SetWindowIconId(resources::IDI_APPLICATION_ICON);
     UpdateTrayIcon();
     m_listStatus->ShowRows(gateway::ConnectedStatusRows(m_client->GetResult()));
     if (!m_panel->RememberPasswordChecked()) {
@@ -569,7 +559,7 @@ void CVORNClientDlg::ShowConnected() {
 }
 
 void CVORNClientDlg::ShowDisconnected() {
-    SetWindowIconId(ui::IDI_NET_CAMPUS);
+    SetWindowIconId(resources::IDI_NET_CAMPUS);
     UpdateTrayIcon();
     m_listStatus->ShowRows(gateway::DisconnectedStatusRows());
     m_panel->FocusPassword();
@@ -585,7 +575,7 @@ bool CVORNClientDlg::GuardHoldsEntry() const {
 }
 
 void CVORNClientDlg::UpdateTrayIcon() {
-    m_nTrayIcon = heartbeat::ChooseTrayIcon(m_nReachState, GuardHoldsEntry());
+    m_nTrayIcon = heartbeat::ChooseReachIcon(m_nReachState, GuardHoldsEntry());
     m_tray.SetIcon(ui::ResourceIcon(m_nTrayIcon));
 }
 

@@ -219,7 +219,6 @@ private:
     int m_nReachState = REACH_CAMPUS;   // the UI thread's copy, which the tray shows
     int m_nTrayIcon = 0;
     int m_nWindowIcon = 0;
-    bool m_bConfigOpen = false;
     bool m_bStartPending = false; // Start waits for the first paint
     bool m_bHidden = false;
     bool m_bEnded = false;

@@ -11,6 +11,19 @@
 
 namespace arpguard {
 
+int BindStatus(BindOutcome outcome) {
+    switch (outcome) {
+    case BindOutcome::RoutesUnreadable:
+        return kBindRoutesUnreadable;
+    case BindOutcome::ResolveFailed:
+        return kBindResolveFailed;
+    case BindOutcome::ListUnobtainable:
+        return kBindListFailed;
+    default:
+        return kBindDone;
+    }
+}
+
 CBindMAC::CBindMAC(platform::CNetworkTables& tables, CLocalIPMACCache localCache,
                    CRemoteIPMACCache remoteCache, GuardPeriods periods)
     : m_tables(tables), m_localCache(std::move(localCache)), m_remoteCache(std::move(remoteCache)),
@@ -55,7 +68,7 @@ bool CBindMAC::PinnedEntry(platform::NeighbourEntry& entry) const {
     return m_pins.Load(entry);
 }
 
-std::optional<BindOutcome> CBindMAC::RemovePin() {
+CBindMAC::Ending CBindMAC::RemovePin() {
     platform::NeighbourEntry pinned;
     if (!PinnedEntry(pinned)) {
         m_bBound = false;
@@ -82,75 +95,65 @@ bool CBindMAC::IsBound() const {
 }
 
 int CBindMAC::Bind() {
-    return Attempt(std::stop_token());
+    return BindStatus(Attempt(std::stop_token()));
 }
 
-int CBindMAC::End(BindOutcome outcome, int status) {
-    m_lastRound.outcome = outcome;
-    return status;
-}
-
-int CBindMAC::Attempt(const std::stop_token& stop) {
+BindOutcome CBindMAC::Attempt(const std::stop_token& stop) {
     m_lastRound = BindRound{};
-    if (const std::optional<BindOutcome> failure = RemovePin()) {
+    m_lastRound.outcome = Steps(stop);
+    return m_lastRound.outcome;
+}
+
+BindOutcome CBindMAC::Steps(const std::stop_token& stop) {
+    if (const Ending failure = RemovePin()) {
         m_bBound = false;
-        return End(*failure, kBindDone);
+        return *failure;
     }
-    if (const int status = FindDefaultGateway(); status != kBindDone) {
-        return status;
+    if (const Ending ending = FindDefaultGateway()) {
+        return *ending;
     }
-    if (m_lastRound.gateway == 0) {
-        return End(BindOutcome::NoDefaultRoute, kBindDone);
-    }
-    if (IsPrivateAddress(m_lastRound.gateway)) {
-        return End(BindOutcome::PrivateGateway, kBindDone);
-    }
-    bool clear = false;
-    if (const int status = CheckForeignEntry(clear); !clear) {
-        return status;
+    if (const Ending ending = CheckForeignEntry()) {
+        return *ending;
     }
     platform::NeighbourEntry live;
-    if (const int status = ResolveMAC(live); status != kBindDone) {
-        return status;
+    if (const Ending ending = ResolveMAC(live)) {
+        return *ending;
     }
-    bool trusted = false;
-    if (const int status = CheckRecords(stop, live, trusted); !trusted) {
-        return status;
+    if (const Ending ending = CheckRecords(stop, live)) {
+        return *ending;
     }
     if (stop.stop_requested()) {
-        return End(BindOutcome::Stopped, kBindDone);
+        return BindOutcome::Stopped;
     }
     return SetStaticEntry(live);
 }
 
-int CBindMAC::CheckRecords(const std::stop_token& stop, const platform::NeighbourEntry& live,
-                           bool& trusted) {
-    trusted = false;
+CBindMAC::Ending CBindMAC::CheckRecords(const std::stop_token& stop,
+                                        const platform::NeighbourEntry& live) {
     m_recordUnsaved = false;
     m_localCache.Load();
     // The local record, once there, decides: only a record of its own replaces it.
     if (!m_localCache.Holds(live.address)) {
-        if (const int status = TakeList(stop, live.address); status != kBindDone) {
-            return status;
+        if (const Ending ending = TakeList(stop, live.address)) {
+            return ending;
         }
         if (!m_localCache.Holds(live.address)) {
-            return End(BindOutcome::NoRecord, kBindDone);
+            return BindOutcome::NoRecord;
         }
     }
-    trusted = Vouches(m_localCache, live);
-    return trusted ? kBindDone : End(BindOutcome::RecordsDisagree, kBindDone);
+    return Vouches(m_localCache, live) ? Ending() : BindOutcome::RecordsDisagree;
 }
 
-int CBindMAC::TakeList(const std::stop_token& stop, std::uint32_t address) {
+CBindMAC::Ending CBindMAC::TakeList(const std::stop_token& stop, std::uint32_t address) {
     if (m_remoteCache.Load(stop) != 0) {
         if (stop.stop_requested()) {
-            return End(BindOutcome::Stopped, kBindDone);
+            return BindOutcome::Stopped;
         }
         m_lastRound.error = m_remoteCache.LastError();
-        return End(BindOutcome::ListUnobtainable, kBindListFailed);
+        return BindOutcome::ListUnobtainable;
     }
     if (!m_remoteCache.Holds(address)) {
-        return kBindDone;
+        return std::nullopt;
     }
     // The pair vouches from memory when the file cannot take it: pinning does not wait
     // for the disk.
@@ -158,16 +161,22 @@ int CBindMAC::TakeList(const std::stop_token& stop, std::uint32_t address) {
         m_recordUnsaved = true;
         m_lastRound.error = "the IP-MAC cache could not be saved";
     }
-    return kBindDone;
+    return std::nullopt;
 }
 
-int CBindMAC::FindDefaultGateway() {
+CBindMAC::Ending CBindMAC::FindDefaultGateway() {
     std::vector<platform::RouteEntry> routes;
     if (!m_tables.ReadRoutes(routes, m_lastRound.error)) {
-        return End(BindOutcome::RoutesUnreadable, kBindRoutesUnreadable);
+        return BindOutcome::RoutesUnreadable;
     }
     RouteInUse(routes, m_lastRound.gateway, m_lastRound.interfaceIndex);
-    return kBindDone;
+    if (m_lastRound.gateway == 0) {
+        return BindOutcome::NoDefaultRoute;
+    }
+    if (IsPrivateAddress(m_lastRound.gateway)) {
+        return BindOutcome::PrivateGateway;
+    }
+    return std::nullopt;
 }
 
 bool CBindMAC::RouteInUse(const std::vector<platform::RouteEntry>& routes, std::uint32_t& gateway,
@@ -198,11 +207,10 @@ bool CBindMAC::IsPrivateAddress(std::uint32_t address) {
            (octets[0] == 192 && octets[1] == 168);
 }
 
-int CBindMAC::CheckForeignEntry(bool& clear) {
-    clear = false;
+CBindMAC::Ending CBindMAC::CheckForeignEntry() {
     std::vector<platform::NeighbourEntry> neighbours;
     if (!m_tables.ReadNeighbours(neighbours, m_lastRound.error)) {
-        return End(BindOutcome::NeighboursUnreadable, kBindDone);
+        return BindOutcome::NeighboursUnreadable;
     }
     // The guard's own entry is gone by now: a permanent one is an administrator's, and an
     // address request would turn it into a learned one.
@@ -212,16 +220,15 @@ int CBindMAC::CheckForeignEntry(bool& clear) {
                    entry.interfaceIndex == m_lastRound.interfaceIndex &&
                    (entry.state & NUD_PERMANENT) != 0;
         });
-    clear = !foreign;
-    return foreign ? End(BindOutcome::ForeignEntry, kBindDone) : kBindDone;
+    return foreign ? BindOutcome::ForeignEntry : Ending();
 }
 
-int CBindMAC::ResolveMAC(platform::NeighbourEntry& live) {
+CBindMAC::Ending CBindMAC::ResolveMAC(platform::NeighbourEntry& live) {
     if (!m_tables.ResolveNeighbour(m_lastRound.gateway, m_lastRound.interfaceIndex, live,
                                    m_lastRound.error)) {
-        return End(BindOutcome::ResolveFailed, kBindResolveFailed);
+        return BindOutcome::ResolveFailed;
     }
-    return kBindDone;
+    return std::nullopt;
 }
 
 bool CBindMAC::Vouches(const CIPMACCache& cache, const platform::NeighbourEntry& live) {
@@ -243,22 +250,22 @@ bool CBindMAC::Holds(const std::vector<platform::NeighbourEntry>& neighbours,
     });
 }
 
-int CBindMAC::SetStaticEntry(const platform::NeighbourEntry& live) {
+BindOutcome CBindMAC::SetStaticEntry(const platform::NeighbourEntry& live) {
     platform::NeighbourEntry row = live;
     row.state = NUD_PERMANENT;
     // Recorded first: a run killed right after writing the entry still leaves its record.
     if (!m_pins.Save(row)) {
         m_lastRound.error = "the pinned entry could not be recorded";
-        return End(BindOutcome::EntryNotWritten, kBindDone);
+        return BindOutcome::EntryNotWritten;
     }
     m_row = row;
     // Written over the learned entry in one step, so that no answer slips in between.
     if (!m_tables.AddPermanentNeighbour(m_row, m_lastRound.error)) {
         m_pins.Remove();
-        return End(BindOutcome::EntryNotWritten, kBindDone);
+        return BindOutcome::EntryNotWritten;
     }
     m_bBound = true;
-    return End(BindOutcome::Bound, kBindDone);
+    return BindOutcome::Bound;
 }
 
 bool CBindMAC::CheckBinding(bool& intact) {

@@ -19,10 +19,10 @@
 
 namespace arpguard {
 
-// The status values of Bind.
 // The lock that lets one guard run per network namespace, whichever program runs it.
 inline constexpr const char* kGuardLockName = "vornctl-guard";
 
+// The status values of Bind.
 inline constexpr int kBindDone = 0;                // bound, or nothing to bind
 inline constexpr int kBindRoutesUnreadable = 4097; // the routing table could not be read
 inline constexpr int kBindResolveFailed = 4100;    // the gateway's address request failed
@@ -44,6 +44,10 @@ enum class BindOutcome {
     ListUnobtainable,     // status kBindListFailed: the server's list is missing or unusable
     Stopped,              // Stop came before the attempt ended; nothing was written
 };
+
+// The status of Bind for an attempt that ended with outcome: kBindRoutesUnreadable,
+// kBindResolveFailed and kBindListFailed for those three, kBindDone for every other.
+int BindStatus(BindOutcome outcome);
 
 // What one attempt found.
 struct BindRound {
@@ -111,33 +115,37 @@ public:
     void SetRoundObserver(std::function<void(const BindRound&)> observer);
 
 private:
-    int Attempt(const std::stop_token& stop);
-    int End(BindOutcome outcome, int status);
+    // How a step ends the attempt; empty when the attempt goes on.
+    using Ending = std::optional<BindOutcome>;
+
+    // One attempt, recorded in LastRound.
+    BindOutcome Attempt(const std::stop_token& stop);
+    // The steps of an attempt, up to the one that ends it.
+    BindOutcome Steps(const std::stop_token& stop);
     // Removes the pinned entry as Unbind does; on failure answers why, the record staying.
-    std::optional<BindOutcome> RemovePin();
+    Ending RemovePin();
     // The entry pinned: this run's, else the one the pin record names.
     bool PinnedEntry(platform::NeighbourEntry& entry) const;
-    // Whether the records vouch for live: the local cache's pair, or when it has none, the
-    // pair the server's list adds to it. When they do not, answers how the attempt ends.
-    int CheckRecords(const std::stop_token& stop, const platform::NeighbourEntry& live,
-                     bool& trusted);
+    // Goes on when the records vouch for live: the local cache's pair, or when it has none,
+    // the pair the server's list adds to it.
+    Ending CheckRecords(const std::stop_token& stop, const platform::NeighbourEntry& live);
     // Adds the server's list to the local cache when it has a pair for address.
-    int TakeList(const std::stop_token& stop, std::uint32_t address);
-    int FindDefaultGateway();
+    Ending TakeList(const std::stop_token& stop, std::uint32_t address);
+    // The gateway to bind, into LastRound; the attempt ends when there is none.
+    Ending FindDefaultGateway();
     // The gateway and interface of the default route in use: the lowest metric, the first
     // of equals. False when that route leads to no gateway.
     static bool RouteInUse(const std::vector<platform::RouteEntry>& routes, std::uint32_t& gateway,
                            int& interfaceIndex);
     static bool IsPrivateAddress(std::uint32_t address);
-    // Whether no permanent entry that the guard did not write holds the gateway. When one
-    // does, answers how the attempt ends.
-    int CheckForeignEntry(bool& clear);
-    int ResolveMAC(platform::NeighbourEntry& live);
+    // Goes on when no permanent entry that the guard did not write holds the gateway.
+    Ending CheckForeignEntry();
+    Ending ResolveMAC(platform::NeighbourEntry& live);
     // Whether cache vouches for live: it holds the same hardware address for the gateway.
     static bool Vouches(const CIPMACCache& cache, const platform::NeighbourEntry& live);
     static bool Holds(const std::vector<platform::NeighbourEntry>& neighbours,
                       const platform::NeighbourEntry& wanted);
-    int SetStaticEntry(const platform::NeighbourEntry& live);
+    BindOutcome SetStaticEntry(const platform::NeighbourEntry& live);
     // Whether the entry, the gateway in use and the records are still those pinned. False
     // when the routing or neighbour table cannot be read.
     bool CheckBinding(bool& intact);

@@ -48,11 +48,9 @@ CSavedAccounts& CCommandContext::Saved() {
 }
 
 gateway::GatewayServer CCommandContext::ChooseServer() {
-    gateway::GatewayServer server = gateway::DefaultGatewayServer();
-    const config::ServerSettings settings = Saved().ServerSettings();
-    server.host = m_global.gatewayHost.value_or(settings.host.value_or(server.host));
-    server.tlsPort = m_global.gatewayPort.value_or(settings.tlsPort.value_or(server.tlsPort));
-    server.httpPort = settings.httpPort.value_or(server.httpPort);
+    gateway::GatewayServer server = config::ChooseServer(Saved().ServerSettings());
+    server.host = m_global.gatewayHost.value_or(server.host);
+    server.tlsPort = m_global.gatewayPort.value_or(server.tlsPort);
     return server;
 }
 

@@ -8,10 +8,10 @@
 #include "cli/KeepCommand.h"
 #include "cli/ReportCommand.h"
 #include "cli/WatchCommand.h"
+#include "config/ServerSettings.h"
 #include "platform/netio/HostResolver.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 
 namespace cli {
@@ -68,15 +68,6 @@ Exit status:
 
 constexpr const char* kSubcommandFooter = "Exit status: see 'vornctl --help'.";
 
-std::optional<std::uint16_t> ParsePort(std::string_view text) {
-    unsigned int port = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (error != std::errc() || end != text.data() + text.size() || port == 0 || port > 65535) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(port);
-}
-
 // Splits HOST[:PORT]; an IPv6 address is written in brackets, which the host leaves off.
 bool ParseGateway(std::string_view text, GlobalOptions& options) {
     size_t hostEnd = 0;
@@ -106,7 +97,7 @@ bool ParseGateway(std::string_view text, GlobalOptions& options) {
     if (text[hostEnd] != ':') {
         return false;
     }
-    options.gatewayPort = ParsePort(text.substr(hostEnd + 1));
+    options.gatewayPort = config::ParsePort(text.substr(hostEnd + 1));
     return options.gatewayPort.has_value();
 }
 

@@ -20,6 +20,14 @@ bool IsUsableLabel(std::string_view label) {
 
 } // namespace
 
+gateway::GatewayServer ChooseServer(const ServerSettings& settings) {
+    gateway::GatewayServer server = gateway::DefaultGatewayServer();
+    server.host = settings.host.value_or(server.host);
+    server.tlsPort = settings.tlsPort.value_or(server.tlsPort);
+    server.httpPort = settings.httpPort.value_or(server.httpPort);
+    return server;
+}
+
 std::optional<std::uint16_t> ParsePort(std::string_view text) {
     if (text.empty() || text.size() > kMaxPortDigits) {
         return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gateway/GatewayServer.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +22,10 @@ struct ServerSettings {
     // when it cannot be a name, so that the user is told rather than the default taken).
     std::optional<std::string> interfaceName;
 };
+
+// The server this build was configured for (gateway::DefaultGatewayServer), with each of its
+// host and ports that settings name in place of the default.
+gateway::GatewayServer ChooseServer(const ServerSettings& settings);
 
 // A port in decimal digits only, 1 to 65535.
 std::optional<std::uint16_t> ParsePort(std::string_view text);

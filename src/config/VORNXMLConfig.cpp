@@ -177,8 +177,7 @@ std::filesystem::path CVORNXMLConfig::FilePath(std::string_view name) const {
     return m_folder / name;
 }
 
-void CVORNXMLConfig::RecordError(const char* format) {
-    const int code = errno;
+void CVORNXMLConfig::RecordError(const char* format, int code) {
     char message[128];
     std::snprintf(message, sizeof message, format, code);
     m_szLastError.AssignCut(message);
@@ -382,7 +381,8 @@ bool CVORNXMLConfig::GetUserList(std::span<UserInfo> records, std::size_t& count
 }
 
 bool CVORNXMLConfig::AddUser(const UserInfo& record) {
-    DeleteUser(record.username.View());
+    // This class's own: a store that records its changes records the addition as one.
+    CVORNXMLConfig::DeleteUser(record.username.View());
     pugi::xpath_node log;
     std::string name;
     std::string password;

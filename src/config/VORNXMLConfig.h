@@ -5,6 +5,7 @@
 #include "config/VORNConfig.h"
 #include "platform/text/FixedText.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -85,8 +86,8 @@ public:
     std::filesystem::path FilePath(std::string_view name) const;
 
 protected:
-    // Records one of the store's messages, %d being errno as it is now.
-    void RecordError(const char* format);
+    // Records one of the store's messages, %d being code (errno as it is now by default).
+    void RecordError(const char* format, int code = errno);
 
     platform::CFixedText<4096> m_szLastError;
     std::unique_ptr<pugi::xml_document> m_pDocument;

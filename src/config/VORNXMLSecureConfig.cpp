@@ -25,6 +25,26 @@ std::string SystemError(int code) {
     return std::error_code(code, std::generic_category()).message();
 }
 
+// Why sealing or unsealing failed, in English for the user.
+std::string SealProblem(const platform::CMachineIdentity& machine, SealFailure failure) {
+    std::string identity;
+    std::string why;
+    switch (failure) {
+    case SealFailure::NoIdentity:
+        machine.Read(identity, why);
+        return why;
+    case SealFailure::NotSealed:
+        return std::string("it is damaged (it is not a sealed settings file)") + kStartAfresh;
+    case SealFailure::CannotUnseal:
+        return std::string("it was sealed on another machine, or it has been damaged") +
+               kStartAfresh;
+    case SealFailure::TooLarge:
+        return "the settings are larger than a sealed file may be";
+    default:
+        return "the cipher failed";
+    }
+}
+
 } // namespace
 
 CVORNXMLSecureConfig::CVORNXMLSecureConfig(std::filesystem::path folder)
@@ -39,24 +59,19 @@ bool CVORNXMLSecureConfig::Fail(std::string problem) {
     return false;
 }
 
-bool CVORNXMLSecureConfig::SealFailed(std::string_view doing, SealFailure failure) {
-    std::string identity;
-    std::string why;
-    switch (failure) {
-    case SealFailure::NoIdentity:
-        m_machine.Read(identity, why);
-        return Fail(std::string(doing) + why);
-    case SealFailure::NotSealed:
-        return Fail(std::string(doing) + "it is damaged (it is not a sealed settings file)" +
-                    kStartAfresh);
-    case SealFailure::CannotUnseal:
-        return Fail(std::string(doing) +
-                    "it was sealed on another machine, or it has been damaged" + kStartAfresh);
-    case SealFailure::TooLarge:
-        return Fail(std::string(doing) + "the settings are larger than a sealed file may be");
-    default:
-        return Fail(std::string(doing) + "the cipher failed");
-    }
+bool CVORNXMLSecureConfig::Fail(std::string problem, int code) {
+    RecordError(kLoadFailed, code);
+    return Fail(std::move(problem));
+}
+
+bool CVORNXMLSecureConfig::Fail(std::string problem, std::string_view lastError) {
+    m_szLastError.AssignCut(lastError);
+    return Fail(std::move(problem));
+}
+
+bool CVORNXMLSecureConfig::SealFailed(std::string_view doing, SealFailure failure,
+                                      std::string_view lastError) {
+    return Fail(std::string(doing) + SealProblem(m_machine, failure), lastError);
 }
 
 CVORNXMLSecureConfig::FileState CVORNXMLSecureConfig::ReadSealed(std::string& sealed) {
@@ -74,18 +89,18 @@ CVORNXMLSecureConfig::FileState CVORNXMLSecureConfig::ReadSealed(std::string& se
         Fail(std::string(kCannotRead) + SystemError(errno));
         return FileState::Unreadable;
     case platform::ReadFileStatus::TooLarge:
-        m_szLastError.Assign(kTooLarge);
-        SealFailed(kCannotRead, SealFailure::TooLarge);
+        SealFailed(kCannotRead, SealFailure::TooLarge, kTooLarge);
         return FileState::Unreadable;
-    case platform::ReadFileStatus::NotRegular:
-        RecordError(kLoadFailed);
-        Fail(std::string(kCannotRead) + kNotRegular + kStartAfresh);
+    case platform::ReadFileStatus::NotRegular: {
+        const int code = errno;
+        Fail(std::string(kCannotRead) + kNotRegular + kStartAfresh, code);
         return FileState::Unreadable;
+    }
     case platform::ReadFileStatus::Failed:
         break;
     }
-    RecordError(kLoadFailed);
-    Fail(std::string(kCannotRead) + SystemError(errno));
+    const int code = errno;
+    Fail(std::string(kCannotRead) + SystemError(code), code);
     return FileState::Unreadable;
 }
 
@@ -94,8 +109,7 @@ CVORNXMLSecureConfig::FileState CVORNXMLSecureConfig::UnsealAndLoad(const std::s
     std::string error;
     SealFailure failure = SealFailure::None;
     if (!UnprotectData(m_machine, sealed, text, error, &failure)) {
-        m_szLastError.AssignCut(error);
-        SealFailed(kCannotRead, failure);
+        SealFailed(kCannotRead, failure, error);
         return FileState::Unreadable;
     }
     if (!LoadXml(text)) {
@@ -125,17 +139,19 @@ bool CVORNXMLSecureConfig::TakeLock(platform::CFileLock& lock) {
         return true;
     }
     const int code = errno;
-    RecordError(kLoadFailed);
     if (code == EWOULDBLOCK) {
         return Fail("another program is changing the settings (\"config.lock\" stays locked); "
-                    "try again");
+                    "try again",
+                    code);
     }
     if (code == EINVAL) {
         return Fail("the settings cannot be written: \"config.lock\" is not a regular file (a "
-                    "symbolic link, a folder or a pipe); move it away");
+                    "symbolic link, a folder or a pipe); move it away",
+                    code);
     }
     return Fail("the settings cannot be written: \"config.lock\" cannot be opened: " +
-                SystemError(code));
+                    SystemError(code),
+                code);
 }
 
 bool CVORNXMLSecureConfig::WriteSealed(std::string_view text) {
@@ -143,16 +159,14 @@ bool CVORNXMLSecureConfig::WriteSealed(std::string_view text) {
     std::string error;
     SealFailure failure = SealFailure::None;
     if (!ProtectData(m_machine, text, sealed, &error, &failure)) {
-        m_szLastError.AssignCut(error);
-        return SealFailed("the settings cannot be sealed: ", failure);
+        return SealFailed("the settings cannot be sealed: ", failure, error);
     }
     // Under the lock no other save is between naming its new file and renaming it: a hidden
     // temporary file is left over from a save that was killed, and may hold old passwords.
     platform::RemoveLeftoverTemporaries(FilePath(kSealedFileName));
     if (!platform::WriteFileAtomically(FilePath(kSealedFileName), sealed, kSealedFileMode)) {
         const int code = errno;
-        RecordError(kLoadFailed);
-        return Fail("\"config\" cannot be written: " + SystemError(code));
+        return Fail("\"config\" cannot be written: " + SystemError(code), code);
     }
     m_baseline = std::move(sealed);
     m_problem.clear();
@@ -179,11 +193,9 @@ bool CVORNXMLSecureConfig::Save() {
         if (UnsealAndLoad(current) != FileState::Loaded) {
             return false;
         }
-        m_replaying = true;
         for (const Change& change : m_changes) {
             change(*this);
         }
-        m_replaying = false;
         if (!GetXml(text)) {
             return Fail("there are no settings to save");
         }
@@ -191,8 +203,7 @@ bool CVORNXMLSecureConfig::Save() {
     text.push_back('\0');
     // Load could not unseal a longer text: sealing it would put the accounts out of reach.
     if (text.size() >= kUnprotectedDataLimit) {
-        m_szLastError.Assign(kTooLarge);
-        return SealFailed("the settings cannot be saved: ", SealFailure::TooLarge);
+        return SealFailed("the settings cannot be saved: ", SealFailure::TooLarge, kTooLarge);
     }
     if (!WriteSealed(text)) {
         return false;
@@ -207,21 +218,19 @@ bool CVORNXMLSecureConfig::ConvertLocked() {
     const platform::ReadFileStatus read =
         platform::ReadFileUpTo(FilePath(kPlainFileName), kUnprotectedDataLimit - 1, plain);
     if (read == platform::ReadFileStatus::TooLarge) {
-        m_szLastError.Assign(kTooLarge);
-        return Fail("\"config.xml\" is larger than a sealed file may be");
+        return Fail("\"config.xml\" is larger than a sealed file may be", kTooLarge);
     }
     if (read != platform::ReadFileStatus::Ok) {
         const int code = errno;
-        RecordError(kLoadFailed);
         return Fail("\"config.xml\" cannot be read: " +
-                    (read == platform::ReadFileStatus::NotRegular ? std::string(kNotRegular)
-                                                                  : SystemError(code)));
+                        (read == platform::ReadFileStatus::NotRegular ? std::string(kNotRegular)
+                                                                      : SystemError(code)),
+                    code);
     }
     // Sealed, a document that cannot be read would stand in the way of every later start.
     CVORNXMLConfig check;
     if (!check.LoadXml(plain)) {
-        m_szLastError.AssignCut(check.GetLastError());
-        return Fail("\"config.xml\" is not a well-formed settings document");
+        return Fail("\"config.xml\" is not a well-formed settings document", check.GetLastError());
     }
     return WriteSealed(plain);
 }
@@ -267,9 +276,7 @@ bool CVORNXMLSecureConfig::Open() {
 }
 
 void CVORNXMLSecureConfig::Record(Change change) {
-    if (!m_replaying) {
-        m_changes.push_back(std::move(change));
-    }
+    m_changes.push_back(std::move(change));
 }
 
 void CVORNXMLSecureConfig::SetConPrompt(bool on) {

@@ -93,8 +93,13 @@ private:
     bool TakeLock(platform::CFileLock& lock);
     bool WriteSealed(std::string_view text);
     void Record(Change change);
-    bool SealFailed(std::string_view doing, SealFailure failure);
+    // Fails with doing followed by the seal's problem, lastError as the store's own text.
+    bool SealFailed(std::string_view doing, SealFailure failure, std::string_view lastError);
+    // Each answers false with problem for Problem; the last two also set the store's own
+    // last-error text: "Error Number:<code>" for a system error code, or lastError.
     bool Fail(std::string problem);
+    bool Fail(std::string problem, int code);
+    bool Fail(std::string problem, std::string_view lastError);
 
     const platform::CMachineIdentity& m_machine;
     std::chrono::milliseconds m_lockWait = kDefaultLockWait;
@@ -102,7 +107,6 @@ private:
     // The sealed bytes last read or written: a "config" that still holds them has not been
     // changed by another program since.
     std::string m_baseline;
-    bool m_replaying = false;
     bool m_noSettings = false;
     std::string m_problem;
 };

@@ -39,7 +39,8 @@ std::array<QString, 6> CAboutDlg::LinkCommands(const AboutSites& sites) {
 }
 
 void CAboutDlg::AddTexts() {
-    AddIcon(IDI_APPLICATION_ICON, QStringLiteral("Qel校园网IP网关认证"), QRect(9, 8, 21, 20));
+    AddIcon(resources::IDI_APPLICATION_ICON, QStringLiteral("Qel校园网IP网关认证"),
+            QRect(9, 8, 21, 20));
     QLabel* title = AddText(QStringLiteral("Qel校园网IP网关认证 v1.1"), 0, QRect(36, 13, 160, 10));
     QFont bold = title->font();
     bold.setBold(true);

@@ -3,21 +3,12 @@
 #include "ui/SvgIconEngine.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace ui {
-namespace {
-
-constexpr std::array kResourceIds{IDI_APPLICATION_ICON, IDI_WARNING,         IDI_NET_NONE,
-                                  IDI_NET_CAMPUS,       IDI_NET_DOMESTIC,    IDI_GUARD_CAMPUS,
-                                  IDI_GUARD_DOMESTIC,   IDI_GUARD_NONE,      IDI_CLOSE,
-                                  IDB_BANNER,           IDB_POPUP_BACKGROUND};
-
-} // namespace
 
 bool HasResource(int id) {
-    return std::find(kResourceIds.begin(), kResourceIds.end(), id) != kResourceIds.end();
+    return std::ranges::find(resources::kResourceIds, id) != resources::kResourceIds.end();
 }
 
 QString ResourcePath(int id) {
@@ -29,7 +20,7 @@ QIcon ResourceIcon(int id) {
         return {};
     }
     // The two bitmaps are backgrounds, which cover what they are drawn on.
-    const bool bitmap = id == IDB_BANNER || id == IDB_POPUP_BACKGROUND;
+    const bool bitmap = id == resources::IDB_BANNER || id == resources::IDB_POPUP_BACKGROUND;
     return QIcon(new CSvgIconEngine(ResourcePath(id), bitmap ? CSvgIconEngine::Scaling::Cover
                                                              : CSvgIconEngine::Scaling::Fit));
 }

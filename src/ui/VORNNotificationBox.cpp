@@ -73,7 +73,7 @@ std::int64_t CVORNNotificationBox::SystemClock() {
 void CVORNNotificationBox::CreateControls(const std::string& gatewayHost,
                                           platform::CMessageBox& messages) {
     m_closeButton = new CPopupCloseButton(this);
-    m_closeButton->setIcon(ResourceIcon(IDI_CLOSE));
+    m_closeButton->setIcon(ResourceIcon(resources::IDI_CLOSE));
     m_closeButton->setAccessibleName(QStringLiteral("关闭"));
     m_closeButton->setToolTip(QStringLiteral("关闭"));
     m_closeButton->setObjectName(QStringLiteral("id%1").arg(kCloseId));
@@ -253,7 +253,7 @@ void CVORNNotificationBox::ClearLines() {
 void CVORNNotificationBox::paintEvent(QPaintEvent* /*event*/) {
     const qreal scale = devicePixelRatioF();
     if (m_background.size() != size() * scale) {
-        m_background = ResourcePixmap(IDB_POPUP_BACKGROUND, size(), scale);
+        m_background = ResourcePixmap(resources::IDB_POPUP_BACKGROUND, size(), scale);
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_background);

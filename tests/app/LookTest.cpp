@@ -1,6 +1,7 @@
 // The main window's look on a 1366 x 768 laptop screen: it fits at the Chinese fonts and
 // sizes desktops default to, its links stand out on a dark theme, and the update button
 // without an updater opens the client page. Pictures of each go to the screenshots folder.
+#include "app/ControlIds.h"
 #include "tests/app/AppFixture.h"
 #include "tests/ui/UrlRecorder.h"
 #include "ui/LinkColor.h"
@@ -91,7 +92,7 @@ private slots:
                                 .arg(test.window->frameGeometry().width())
                                 .arg(test.window->frameGeometry().height())));
         // The buttons at the bottom of the template are on the screen.
-        const QWidget& exit = test.Control<QWidget>(1008);
+        const QWidget& exit = test.Control<QWidget>(app::kIdExit);
         QVERIFY(available.contains(QRect(exit.mapToGlobal(QPoint(0, 0)), exit.size())));
         const QString name = QStringLiteral("main-%1-%2pt.png")
                                  .arg(family.section(QLatin1Char(' '), 0, 0).toLower())
@@ -106,7 +107,7 @@ private slots:
         test.window->Initialise();
         test.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(test.window.get()));
-        for (int id : {1034, 1035, 1053}) {
+        for (int id : {app::kIdDeleteCurrent, app::kIdDeleteAll, app::kIdNotice}) {
             const QLabel& link = test.Control<QLabel>(id);
             const double contrast = ui::ContrastRatio(link.palette().color(QPalette::WindowText),
                                                       link.palette().color(QPalette::Window));

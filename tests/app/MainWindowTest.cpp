@@ -1,3 +1,4 @@
+#include "app/ControlIds.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
 #include "app/VORNClientDlg.h"
@@ -5,6 +6,7 @@
 #include "gateway/QELVORNClient.h"
 #include "gateway/StatusRows.h"
 #include "platform/text/GbkCodec.h"
+#include "resources/ResourceIds.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/fakes/FakeNetworkTables.h"
@@ -40,14 +42,6 @@ using apptest::WindowUnderTest;
 
 namespace {
 
-constexpr int kUserBox = 1002;
-constexpr int kPasswordBox = 1003;
-constexpr int kRadioFree = 1004;
-constexpr int kRadioPaid = 1005;
-constexpr int kSaveAccount = 1031;
-constexpr int kRememberPassword = 1032;
-constexpr int kAutoLogon = 1033;
-
 QString Utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -74,12 +68,12 @@ private:
     // Types the account into the panel as a user would.
     static void Enter(WindowUnderTest& test, const QString& name, const QString& password,
                       bool paid = false) {
-        auto& user = test.Control<QComboBox>(kUserBox);
+        auto& user = test.Control<QComboBox>(app::kIdUserBox);
         user.lineEdit()->clear();
         Type(*user.lineEdit(), name);
-        Type(test.Control<QLineEdit>(kPasswordBox), password);
+        Type(test.Control<QLineEdit>(app::kIdPasswordBox), password);
         if (paid) {
-            test.Control<QRadioButton>(kRadioPaid).click();
+            test.Control<QRadioButton>(app::kIdRadioPaid).click();
         }
     }
 
@@ -114,8 +108,8 @@ private slots:
         WindowUnderTest test(Folder());
         test.window->Initialise();
         Enter(test, "carol", "Carol-pw-7");
-        test.Control<QCheckBox>(kRememberPassword).setChecked(remember);
-        test.Control<QPushButton>(1007).click();
+        test.Control<QCheckBox>(app::kIdRememberPassword).setChecked(remember);
+        test.Control<QPushButton>(app::kIdConnect).click();
         const QStringList rows = test.window->StatusList().RowTexts();
         QCOMPARE(rows.size(), 9);
         QCOMPARE(rows.at(0), Utf8("状态: 已连接"));
@@ -123,11 +117,11 @@ private slots:
         QCOMPARE(rows.at(3), Utf8("包月状态: 未包月"));
         QCOMPARE(rows.at(5), Utf8("访问范围: 免费地址"));
         QCOMPARE(rows.at(8), Utf8("注意交费: 建议使用校园卡交费"));
-        QCOMPARE(test.Control<QLineEdit>(kPasswordBox).text().isEmpty(), !remember);
-        QCOMPARE(test.window->WindowIconShown(), 139);
+        QCOMPARE(test.Control<QLineEdit>(app::kIdPasswordBox).text().isEmpty(), !remember);
+        QCOMPARE(test.window->WindowIconShown(), resources::IDI_APPLICATION_ICON);
         test.window->OnDisconnect();
         QCOMPARE(test.window->StatusList().RowTexts(), QStringList{Utf8("状态: 未连接")});
-        QCOMPARE(test.window->WindowIconShown(), 158);
+        QCOMPARE(test.window->WindowIconShown(), resources::IDI_NET_CAMPUS);
         QVERIFY(test.Shown().isEmpty());
     }
 
@@ -138,13 +132,13 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("reachable");
         QTest::newRow("-1 no password") << "carol"
-                                        << "" << kPasswordBox << Utf8("请输入密码") << true;
+                                        << "" << app::kIdPasswordBox << Utf8("请输入密码") << true;
         QTest::newRow("-1 wrong password") << "carol"
-                                           << "nope" << kPasswordBox << QString() << true;
+                                           << "nope" << app::kIdPasswordBox << QString() << true;
         QTest::newRow("-2 no user name") << ""
-                                         << "x" << kUserBox << Utf8("请输入用户名") << true;
+                                         << "x" << app::kIdUserBox << Utf8("请输入用户名") << true;
         QTest::newRow("-4 no server") << "carol"
-                                      << "Carol-pw-7" << kUserBox << QString() << false;
+                                      << "Carol-pw-7" << app::kIdUserBox << QString() << false;
     }
     void failureFocusAndMessage() {
         QFETCH(QString, name);
@@ -183,8 +177,8 @@ private slots:
                  QStringList{
                      Utf8("您当前使用的账号没有访问收费地址的权限，是否选择访问免费地址范围？")});
         QVERIFY(test.window->Client().IsConnected());
-        QVERIFY(test.Control<QRadioButton>(kRadioFree).isChecked());
-        QVERIFY(!test.Control<QRadioButton>(kRadioPaid).isChecked());
+        QVERIFY(test.Control<QRadioButton>(app::kIdRadioFree).isChecked());
+        QVERIFY(!test.Control<QRadioButton>(app::kIdRadioPaid).isChecked());
         Disconnect(test);
     }
 
@@ -213,8 +207,8 @@ private slots:
         QVERIFY(test.window->Client().IsConnected());
         QCOMPARE(test.window->StatusList().RowTexts().value(5),
                  Utf8("访问范围: 免费地址、收费地址"));
-        QVERIFY(test.Control<QCheckBox>(kAutoLogon).isChecked());
-        QVERIFY(test.Control<QRadioButton>(kRadioPaid).isChecked());
+        QVERIFY(test.Control<QCheckBox>(app::kIdAutoLogon).isChecked());
+        QVERIFY(test.Control<QRadioButton>(app::kIdRadioPaid).isChecked());
         QVERIFY(test.Shown().isEmpty());
         Disconnect(test);
     }
@@ -224,17 +218,18 @@ private slots:
             WindowUnderTest test(Folder());
             test.window->Initialise();
             Enter(test, "carol", "Carol-pw-7");
-            test.Control<QCheckBox>(kRememberPassword).click();
+            test.Control<QCheckBox>(app::kIdRememberPassword).click();
             test.window->OnConnect();
             QVERIFY(test.window->Client().IsConnected());
             Disconnect(test);
         }
         WindowUnderTest again(Folder());
         again.window->Initialise();
-        QCOMPARE(again.Control<QComboBox>(kUserBox).currentText(), QStringLiteral("carol"));
-        QCOMPARE(again.Control<QLineEdit>(kPasswordBox).text(), QStringLiteral("Carol-pw-7"));
-        QVERIFY(again.Control<QCheckBox>(kRememberPassword).isChecked());
-        QVERIFY(!again.Control<QCheckBox>(kAutoLogon).isChecked());
+        QCOMPARE(again.Control<QComboBox>(app::kIdUserBox).currentText(), QStringLiteral("carol"));
+        QCOMPARE(again.Control<QLineEdit>(app::kIdPasswordBox).text(),
+                 QStringLiteral("Carol-pw-7"));
+        QVERIFY(again.Control<QCheckBox>(app::kIdRememberPassword).isChecked());
+        QVERIFY(!again.Control<QCheckBox>(app::kIdAutoLogon).isChecked());
     }
 
     void checkBoxChain_data() {
@@ -242,17 +237,17 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("expected");
         // The states of save, remember and automatic, as 0 and 1.
-        QTest::newRow("auto on ticks the others") << kAutoLogon << "100"
+        QTest::newRow("auto on ticks the others") << app::kIdAutoLogon << "100"
                                                   << "111";
-        QTest::newRow("save off clears all") << kSaveAccount << "111"
+        QTest::newRow("save off clears all") << app::kIdSaveAccount << "111"
                                              << "000";
-        QTest::newRow("remember on ticks save") << kRememberPassword << "000"
+        QTest::newRow("remember on ticks save") << app::kIdRememberPassword << "000"
                                                 << "110";
-        QTest::newRow("remember off clears auto") << kRememberPassword << "111"
+        QTest::newRow("remember off clears auto") << app::kIdRememberPassword << "111"
                                                   << "100";
-        QTest::newRow("auto off alone") << kAutoLogon << "111"
+        QTest::newRow("auto off alone") << app::kIdAutoLogon << "111"
                                         << "110";
-        QTest::newRow("save on alone") << kSaveAccount << "000"
+        QTest::newRow("save on alone") << app::kIdSaveAccount << "000"
                                        << "100";
     }
     void checkBoxChain() {
@@ -261,7 +256,7 @@ private slots:
         QFETCH(QString, expected);
         WindowUnderTest test(Folder());
         test.window->Initialise();
-        const int boxes[] = {kSaveAccount, kRememberPassword, kAutoLogon};
+        const int boxes[] = {app::kIdSaveAccount, app::kIdRememberPassword, app::kIdAutoLogon};
         for (int index = 0; index < 3; ++index) {
             test.Control<QCheckBox>(boxes[index]).setChecked(start.at(index) == QLatin1Char('1'));
         }
@@ -280,20 +275,20 @@ private slots:
         WindowUnderTest test(Folder());
         test.window->Initialise();
         test.window->OnConnect(); // zed is unknown to the gateway: refused, nothing saved
-        auto& user = test.Control<QComboBox>(kUserBox);
+        auto& user = test.Control<QComboBox>(app::kIdUserBox);
         QCOMPARE(user.itemText(0), QStringLiteral("amy"));
         QCOMPARE(user.itemText(1), QStringLiteral("zed"));
         QTest::keyClick(user.lineEdit(), Qt::Key_Backspace);
-        QVERIFY(test.Control<QLineEdit>(kPasswordBox).text().isEmpty());
-        QVERIFY(test.Control<QRadioButton>(kRadioFree).isChecked());
-        QVERIFY(!test.Control<QCheckBox>(kAutoLogon).isChecked());
+        QVERIFY(test.Control<QLineEdit>(app::kIdPasswordBox).text().isEmpty());
+        QVERIFY(test.Control<QRadioButton>(app::kIdRadioFree).isChecked());
+        QVERIFY(!test.Control<QCheckBox>(app::kIdAutoLogon).isChecked());
         emit user.activated(1);
-        QCOMPARE(test.Control<QLineEdit>(kPasswordBox).text(), QStringLiteral("Zed-pass"));
-        QVERIFY(test.Control<QCheckBox>(kAutoLogon).isChecked());
-        QVERIFY(test.Control<QRadioButton>(kRadioPaid).isChecked());
+        QCOMPARE(test.Control<QLineEdit>(app::kIdPasswordBox).text(), QStringLiteral("Zed-pass"));
+        QVERIFY(test.Control<QCheckBox>(app::kIdAutoLogon).isChecked());
+        QVERIFY(test.Control<QRadioButton>(app::kIdRadioPaid).isChecked());
         emit user.activated(0);
-        QVERIFY(test.Control<QLineEdit>(kPasswordBox).text().isEmpty());
-        QVERIFY(!test.Control<QCheckBox>(kRememberPassword).isChecked());
+        QVERIFY(test.Control<QLineEdit>(app::kIdPasswordBox).text().isEmpty());
+        QVERIFY(!test.Control<QCheckBox>(app::kIdRememberPassword).isChecked());
     }
 
     void deleteCurrentAccount() {
@@ -304,8 +299,8 @@ private slots:
         test.window->Initialise();
         test.window->OnDisconnect(); // leaves the failed automatic log-on behind
         test.window->Panel().OnDeleteCurrent();
-        QCOMPARE(test.Control<QComboBox>(kUserBox).count(), 1);
-        QVERIFY(test.Control<QComboBox>(kUserBox).currentText().isEmpty());
+        QCOMPARE(test.Control<QComboBox>(app::kIdUserBox).count(), 1);
+        QVERIFY(test.Control<QComboBox>(app::kIdUserBox).currentText().isEmpty());
         config::CVORNXMLSecureConfig store(Folder());
         QVERIFY(store.Open());
         QVERIFY(!store.GetAutoLogon());
@@ -336,7 +331,7 @@ private slots:
         test.window->Initialise();
         test.messageBox.QueueAnswer(confirmed);
         test.window->Panel().OnDeleteAll();
-        QCOMPARE(test.Control<QComboBox>(kUserBox).count(), confirmed ? 0 : 2);
+        QCOMPARE(test.Control<QComboBox>(app::kIdUserBox).count(), confirmed ? 0 : 2);
         config::CVORNXMLSecureConfig store(Folder());
         QVERIFY(store.Open());
         std::array<config::UserInfo, 10> users;
@@ -347,7 +342,8 @@ private slots:
 
     void enterConnectsFromAnyControl_data() {
         QTest::addColumn<int>("control");
-        for (const int id : {kUserBox, kPasswordBox, kRadioPaid, kAutoLogon, 1009, 1008}) {
+        for (const int id : {app::kIdUserBox, app::kIdPasswordBox, app::kIdRadioPaid,
+                             app::kIdAutoLogon, app::kIdDisconnect, app::kIdExit}) {
             QTest::addRow("id%d", id) << id;
         }
     }
@@ -369,7 +365,7 @@ private slots:
     void overlongAndNonGbkInputIsRefused() {
         WindowUnderTest test(Folder());
         test.window->Initialise();
-        auto& user = test.Control<QComboBox>(kUserBox);
+        auto& user = test.Control<QComboBox>(app::kIdUserBox);
         Type(*user.lineEdit(), QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
         QCOMPARE(user.currentText(), QStringLiteral("abcdefghijklmnopqrs"));
         user.lineEdit()->clear();
@@ -501,8 +497,12 @@ private slots:
         QTest::addColumn<int>("campusIcon");
         QTest::addColumn<int>("domesticIcon");
         QTest::addColumn<int>("noneIcon");
-        QTest::newRow("without the guard") << false << 158 << 159 << 152;
-        QTest::newRow("with the guard") << true << 165 << 166 << 167;
+        QTest::newRow("without the guard")
+            << false << resources::IDI_NET_CAMPUS << resources::IDI_NET_DOMESTIC
+            << resources::IDI_NET_NONE;
+        QTest::newRow("with the guard")
+            << true << resources::IDI_GUARD_CAMPUS << resources::IDI_GUARD_DOMESTIC
+            << resources::IDI_GUARD_NONE;
     }
     void trayIconFollowsTheProbesAndTheGuard() {
         QFETCH(bool, guarded);
@@ -527,7 +527,7 @@ private slots:
                                  options.networkTables = &tables;
                              });
         test.window->Initialise();
-        QCOMPARE(test.window->TrayIconShown(), 158);
+        QCOMPARE(test.window->TrayIconShown(), resources::IDI_NET_CAMPUS);
         QTRY_COMPARE(test.window->GuardHoldsEntry(), guarded);
 
         m_gateway.Control("heartbeat domestic answer");
@@ -644,14 +644,14 @@ private slots:
         test.window->Initialise();
         ReconnectItem(test).trigger();
         Enter(test, "frank", "Frank-pass-6");
-        test.Control<QPushButton>(1007).click();
+        test.Control<QPushButton>(app::kIdConnect).click();
         QVERIFY(test.window->Client().IsConnected());
-        QTRY_COMPARE(test.window->TrayIconShown(), 159);
+        QTRY_COMPARE(test.window->TrayIconShown(), resources::IDI_NET_DOMESTIC);
         test.window->StatusList().ShowRows(gateway::DisconnectedStatusRows());
 
         QCOMPARE(m_gateway.Control("drop frank"), std::string("ok dropped 1"));
-        QTRY_COMPARE(test.window->TrayIconShown(), 158);
-        QTRY_COMPARE(test.window->TrayIconShown(), 159);
+        QTRY_COMPARE(test.window->TrayIconShown(), resources::IDI_NET_CAMPUS);
+        QTRY_COMPARE(test.window->TrayIconShown(), resources::IDI_NET_DOMESTIC);
         QCOMPARE(test.window->StatusList().RowTexts().value(1), Utf8("用户名: frank"));
         QCOMPARE(m_gateway.Control("connections frank"), std::string("ok 1"));
         QCOMPARE(test.window->Keeper().Policy().GetPhase(),
@@ -726,7 +726,7 @@ private slots:
         }
         QCOMPARE(cells, QStringList({Utf8("状态|状态: 未连接"), Utf8("未连接|状态: 未连接")}));
         // The range radios carry their group's label.
-        for (const int id : {kRadioFree, kRadioPaid}) {
+        for (const int id : {app::kIdRadioFree, app::kIdRadioPaid}) {
             QCOMPARE(QAccessible::queryAccessibleInterface(&test.Control<QRadioButton>(id))
                          ->text(QAccessible::Description),
                      Utf8("访问范围"));

@@ -1,3 +1,4 @@
+#include "app/ControlIds.h"
 #include "app/DesktopTrayPresence.h"
 #include "app/VORNClientDlg.h"
 #include "tests/app/AppFixture.h"
@@ -245,7 +246,8 @@ private slots:
         apptest::SaveAccount(Folder(), apptest::Account("carol", "Carol-pw-7", true), true, true);
         auto test = MakeWindow(std::chrono::milliseconds(1500));
         app::CVORNClientDlg& window = *test->window;
-        const auto* connect = window.findChild<QPushButton*>(QStringLiteral("id1007"));
+        const auto* connect =
+            window.findChild<QPushButton*>(QStringLiteral("id%1").arg(app::kIdConnect));
         struct PaintCounter : QObject {
             const app::CVORNClientDlg* window = nullptr;
             const QPushButton* connect = nullptr;

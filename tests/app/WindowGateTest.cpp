@@ -1,3 +1,4 @@
+#include "app/ControlIds.h"
 #include "app/QtDialogs.h"
 #include "app/QtTranslations.h"
 #include "app/SessionEnd.h"
@@ -43,9 +44,9 @@ using apptest::WindowUnderTest;
 
 namespace {
 
-constexpr int kUserBox = 1002;
-constexpr int kPasswordBox = 1003;
-constexpr int kRememberPassword = 1032;
+// The controls that are unavailable while a command runs.
+constexpr std::array kGated{app::kIdConnect, app::kIdDisconnectAll, app::kIdDisconnect,
+                            app::kIdDeleteCurrent, app::kIdDeleteAll};
 
 QString Utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -86,10 +87,10 @@ Widget& Control(const app::CVORNClientDlg& window, int id) {
 }
 
 void Enter(const app::CVORNClientDlg& window, const QString& name, const QString& password) {
-    auto& user = Control<QComboBox>(window, kUserBox);
+    auto& user = Control<QComboBox>(window, app::kIdUserBox);
     user.lineEdit()->clear();
     user.lineEdit()->insert(name);
-    auto& box = Control<QLineEdit>(window, kPasswordBox);
+    auto& box = Control<QLineEdit>(window, app::kIdPasswordBox);
     box.clear();
     box.insert(password);
 }
@@ -172,7 +173,7 @@ private slots:
         } else if (dialog == QLatin1String("exit confirmation")) {
             window.OnExit();
         } else if (dialog == QLatin1String("delete")) {
-            window.findChild<ui::CFontStatic*>(QStringLiteral("id1034"))->Activate();
+            Control<ui::CFontStatic>(window, app::kIdDeleteCurrent).Activate();
         } else if (dialog == QLatin1String("failure message")) {
             Enter(window, QStringLiteral("erin"), QStringLiteral("wrong"));
             window.OnConnect();
@@ -255,10 +256,10 @@ private slots:
         window.Initialise();
         QSignalSpy quit(&window, &app::CVORNClientDlg::quitRequested);
         Enter(window, QStringLiteral("erin"), QStringLiteral("Erin-pass-5"));
-        QVERIFY(!Control<QCheckBox>(window, kRememberPassword).isChecked());
+        QVERIFY(!Control<QCheckBox>(window, app::kIdRememberPassword).isChecked());
         window.OnConnect();
         QCOMPARE(Connections("erin"), std::string("ok 1"));
-        QVERIFY(Control<QLineEdit>(window, kPasswordBox).text().isEmpty());
+        QVERIFY(Control<QLineEdit>(window, app::kIdPasswordBox).text().isEmpty());
         // Enter again with the emptied password: refused before anything is sent.
         window.OnConnect();
         // Another account, refused by the gateway.
@@ -315,28 +316,28 @@ private slots:
         window.show();
         QSignalSpy quit(&window, &app::CVORNClientDlg::quitRequested);
         Enter(window, QStringLiteral("carol"), QStringLiteral("Carol-pw-7"));
-        QStringList unavailable;
+        QList<int> unavailable;
         bool asked = false;
         // The first turn of the connect's own loop: the exchange runs.
         QTimer::singleShot(0, &window, [&] {
-            for (const int id : {1007, 1000, 1009, 1034, 1035}) {
-                if (!window.findChild<QWidget*>(QStringLiteral("id%1").arg(id))->isEnabled()) {
-                    unavailable << QString::number(id);
+            for (const int id : kGated) {
+                if (!Control<QWidget>(window, id).isEnabled()) {
+                    unavailable << id;
                 }
             }
-            window.findChild<QPushButton*>(QStringLiteral("id1015"))->click(); // help
-            window.findChild<QPushButton*>(QStringLiteral("id1008"))->click(); // exit
+            Control<QPushButton>(window, app::kIdHelp).click();
+            Control<QPushButton>(window, app::kIdExit).click();
             window.OnConnect();
             asked = window.IsBusy() && window.Gate().QueuedCount() == 2;
         });
         window.OnConnect();
         QVERIFY(asked);
-        QCOMPARE(unavailable, QStringList({"1007", "1000", "1009", "1034", "1035"}));
+        QCOMPARE(unavailable, QList<int>(kGated.begin(), kGated.end()));
         // The time-out, then the about box, then the exit, which quits.
         QCOMPARE(test.Shown().size(), 2);
         QCOMPARE(test.Shown().at(1), Utf8("Qel校园网IP网关认证 v1.1"));
         QCOMPARE(quit.count(), 1);
-        QVERIFY(window.findChild<QPushButton*>(QStringLiteral("id1007"))->isEnabled());
+        QVERIFY(Control<QPushButton>(window, app::kIdConnect).isEnabled());
     }
 
     // A session end while the gateway holds its answer stops that exchange at once: it does
@@ -366,7 +367,7 @@ private slots:
         apptest::SaveAccount(Folder(), apptest::Account("student", "Student-1", true), true, false);
         WindowUnderTest test(Folder());
         test.window->Initialise();
-        auto& user = Control<QComboBox>(*test.window, kUserBox);
+        auto& user = Control<QComboBox>(*test.window, app::kIdUserBox);
         QCOMPARE(user.currentText(), QStringLiteral("student"));
         user.lineEdit()->clear();
         QTest::keyClicks(user.lineEdit(), QStringLiteral("stu"));
@@ -383,16 +384,17 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         Enter(window, QStringLiteral("carol"), QStringLiteral("Carol-pw-7"));
-        auto& connectButton = Control<QPushButton>(window, 1007);
+        auto& connectButton = Control<QPushButton>(window, app::kIdConnect);
         connectButton.setFocus();
         QTest::keyClick(&connectButton, Qt::Key_Space);
         QVERIFY(window.KnowsConnection());
         QCOMPARE(QApplication::focusWidget(), &connectButton);
-        auto& disconnectButton = Control<QPushButton>(window, 1009);
+        auto& disconnectButton = Control<QPushButton>(window, app::kIdDisconnect);
         disconnectButton.setFocus();
         QTest::keyClick(&disconnectButton, Qt::Key_Space);
         QVERIFY(!window.KnowsConnection());
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("id1003"));
+        QCOMPARE(QApplication::focusWidget()->objectName(),
+                 QStringLiteral("id%1").arg(app::kIdPasswordBox));
     }
 
     // Of copies started together exactly one takes the name; one that does not answer keeps
@@ -442,10 +444,11 @@ private slots:
         apptest::SaveAccount(Folder(), apptest::Account("win01", "Win-pass-1", true), true, false);
         WindowUnderTest test(Folder());
         test.window->Initialise();
-        QCOMPARE(Control<QComboBox>(*test.window, kUserBox).currentText(), QStringLiteral("win01"));
+        QCOMPARE(Control<QComboBox>(*test.window, app::kIdUserBox).currentText(),
+                 QStringLiteral("win01"));
         apptest::SaveAccount(Folder(), apptest::Account("cli01", "Cli-pass-1", true), true, true);
         test.messageBox.QueueAnswer(true);
-        test.window->findChild<ui::CFontStatic*>(QStringLiteral("id1034"))->Activate();
+        Control<ui::CFontStatic>(*test.window, app::kIdDeleteCurrent).Activate();
         bool autoLogon = false;
         QCOMPARE(DefaultOf(Folder(), autoLogon).View(), std::string_view("cli01"));
         QVERIFY(autoLogon);
@@ -464,7 +467,7 @@ private slots:
         test.window->OnConnect();
         QVERIFY(test.window->KnowsConnection());
         QCOMPARE(SavedNames(Folder()), QStringList{QStringLiteral("carol")});
-        QCOMPARE(Control<QComboBox>(*test.window, kUserBox).count(), 1);
+        QCOMPARE(Control<QComboBox>(*test.window, app::kIdUserBox).count(), 1);
         test.window->OnDisconnect();
         QVERIFY(test.Shown().isEmpty());
     }
@@ -477,11 +480,11 @@ private slots:
         platform::CFileLock held;
         QVERIFY(held.Acquire(Folder() / "config.lock", std::chrono::milliseconds(0)));
         test.messageBox.QueueAnswer(true);
-        test.window->findChild<ui::CFontStatic*>(QStringLiteral("id1034"))->Activate();
+        Control<ui::CFontStatic>(*test.window, app::kIdDeleteCurrent).Activate();
         QCOMPARE(test.Shown().size(), 2);
         QVERIFY2(test.Shown().at(1).startsWith(QStringLiteral("Error:Save settings\n")),
                  qPrintable(test.Shown().at(1)));
-        QCOMPARE(Control<QComboBox>(*test.window, kUserBox).count(), 1);
+        QCOMPARE(Control<QComboBox>(*test.window, app::kIdUserBox).count(), 1);
         QCOMPARE(SavedNames(Folder()), QStringList{QStringLiteral("amy")});
     }
 
@@ -492,7 +495,7 @@ private slots:
         window.Initialise();
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        for (const int id : {1034, 1035, 1053}) {
+        for (const int id : {app::kIdDeleteCurrent, app::kIdDeleteAll, app::kIdNotice}) {
             auto& link = Control<ui::CFontStatic>(window, id);
             // Reached with Tab from the control before it, as a keyboard user does.
             QWidget* before = link.previousInFocusChain();
@@ -512,10 +515,11 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         Enter(window, Utf8("carol😀"), QStringLiteral("Carol-pw-7"));
-        Control<QPushButton>(window, 1007).setFocus();
+        Control<QPushButton>(window, app::kIdConnect).setFocus();
         window.OnConnect();
         QCOMPARE(test.Shown().size(), 1);
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("id1002"));
+        QCOMPARE(QApplication::focusWidget()->objectName(),
+                 QStringLiteral("id%1").arg(app::kIdUserBox));
     }
 
     // The small dialogs say what they ask, and the standard buttons speak Chinese.

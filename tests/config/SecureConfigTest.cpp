@@ -381,6 +381,33 @@ TEST_F(SecureSave, OfTwoStoresKeepsTheChangesOfBoth) {
     EXPECT_EQ(SavedNames(m_folder.Path()), std::vector<std::string>{"cid"});
 }
 
+// An account saved again replaces the one of its name; replayed over another store's
+// change it is one change, made once, and the replay records nothing of its own.
+TEST_F(SecureSave, ReplaysAnAccountSavedAgainOverAnotherStoresChange) {
+    ASSERT_TRUE(m_store.AddUser(Named("ann")));
+    ASSERT_TRUE(m_store.Save());
+    CVORNXMLSecureConfig other(m_folder.Path(), kThisMachine);
+    ASSERT_TRUE(other.Open());
+    config::UserInfo ann = Named("ann");
+    ann.access = config::ACCESS_DOMESTIC;
+    ASSERT_TRUE(m_store.AddUser(ann));
+    ASSERT_TRUE(other.AddUser(Named("bea")));
+    ASSERT_TRUE(other.Save());
+    ASSERT_TRUE(m_store.Save());
+    EXPECT_EQ(SavedNames(m_folder.Path()), (std::vector<std::string>{"bea", "ann"}));
+
+    // Nothing is left to replay: another store's deletion stands after this one saves again.
+    ASSERT_TRUE(other.DeleteAllUsers());
+    ASSERT_TRUE(other.Save());
+    m_store.SetConPrompt(false);
+    ASSERT_TRUE(m_store.Save());
+    EXPECT_TRUE(SavedNames(m_folder.Path()).empty());
+    std::array<config::UserInfo, 10> users;
+    std::size_t count = 0;
+    ASSERT_TRUE(m_store.GetUserList(users, count));
+    EXPECT_EQ(count, 0u);
+}
+
 TEST_F(SecureSave, KeepsTheReconnectSwitchBesideAnotherStoresChange) {
     CVORNXMLSecureConfig other(m_folder.Path(), kThisMachine);
     ASSERT_TRUE(other.Open());

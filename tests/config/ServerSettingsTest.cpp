@@ -1,4 +1,7 @@
+#include "config/ServerSettings.h"
+
 #include "config/VORNXMLSecureConfig.h"
+#include "gateway/GatewayServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/fakes/FixedMachineIdentity.h"
 
@@ -8,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string_view>
 
 namespace {
 
@@ -90,6 +94,49 @@ INSTANTIATE_TEST_SUITE_P(
         ServerCase{"mail_with_two_ats", R"(<Server SupportMail="a@b@qel.example"/>)",
                    Settings(kNone, kNone, kNone, kNone, kNone)}),
     [](const testing::TestParamInfo<ServerCase>& info) { return info.param.name; });
+
+struct PortCase {
+    std::string_view text;
+    std::optional<std::uint16_t> port;
+};
+
+TEST(ParsePort, TakesDecimalDigitsFrom1To65535Only) {
+    const PortCase cases[] = {
+        {"1", 1},          {"5428", 5428},   {"65535", 65535}, {"08080", 8080},
+        {"0", kNone},      {"00000", kNone}, {"65536", kNone}, {"99999", kNone},
+        {"000080", kNone}, {"", kNone},      {"+80", kNone},   {"-1", kNone},
+        {" 80", kNone},    {"80 ", kNone},   {"8o", kNone},    {"0x50", kNone},
+    };
+    for (const PortCase& row : cases) {
+        EXPECT_EQ(config::ParsePort(row.text), row.port) << '"' << row.text << '"';
+    }
+}
+
+TEST(ChooseServer, TakesEachNamedFieldOverTheBuildsServer) {
+    const gateway::GatewayServer build = gateway::DefaultGatewayServer();
+    const gateway::GatewayServer unnamed = config::ChooseServer(ServerSettings{});
+    EXPECT_EQ(unnamed.host, build.host);
+    EXPECT_EQ(unnamed.tlsPort, gateway::kDefaultTlsPort);
+    EXPECT_EQ(unnamed.httpPort, gateway::kDefaultHttpPort);
+
+    const gateway::GatewayServer named = config::ChooseServer(
+        Settings("gw.campus.example", 15428, 8080, "card.example", "help@campus.example"));
+    EXPECT_EQ(named.host, "gw.campus.example");
+    EXPECT_EQ(named.tlsPort, 15428);
+    EXPECT_EQ(named.httpPort, 8080);
+
+    // Each field on its own: one named never carries another along.
+    const gateway::GatewayServer onlyHttp =
+        config::ChooseServer(Settings(kNone, kNone, 8080, kNone, kNone));
+    EXPECT_EQ(onlyHttp.host, build.host);
+    EXPECT_EQ(onlyHttp.tlsPort, gateway::kDefaultTlsPort);
+    EXPECT_EQ(onlyHttp.httpPort, 8080);
+    const gateway::GatewayServer onlyHost =
+        config::ChooseServer(Settings("127.0.0.1", kNone, kNone, kNone, kNone));
+    EXPECT_EQ(onlyHost.host, "127.0.0.1");
+    EXPECT_EQ(onlyHost.tlsPort, gateway::kDefaultTlsPort);
+    EXPECT_EQ(onlyHost.httpPort, gateway::kDefaultHttpPort);
+}
 
 TEST(InstalledConfig, OpensAndNamesTheDeployment) {
     testsupport::CTempFolder folder;

@@ -1,6 +1,7 @@
 #include "heartbeat/ReachState.h"
 
-#include "heartbeat/TrayIcon.h"
+#include "heartbeat/ReachIcon.h"
+#include "resources/ResourceIds.h"
 
 #include <gtest/gtest.h>
 
@@ -189,23 +190,23 @@ struct IconCase {
     int icon;
 };
 
-TEST(TrayIconTest, ChoosesFromStateAndGuard) {
+TEST(ReachIconTest, ChoosesFromStateAndGuard) {
     const IconCase cases[] = {
-        {REACH_NONE, false, heartbeat::IDI_NET_NONE},
-        {REACH_CAMPUS, false, heartbeat::IDI_NET_CAMPUS},
-        {REACH_DOMESTIC, false, heartbeat::IDI_NET_DOMESTIC},
-        {REACH_NONE, true, heartbeat::IDI_GUARD_NONE},
-        {REACH_CAMPUS, true, heartbeat::IDI_GUARD_CAMPUS},
-        {REACH_DOMESTIC, true, heartbeat::IDI_GUARD_DOMESTIC},
-        {0, false, heartbeat::IDI_NET_NONE},
-        {48, true, heartbeat::IDI_GUARD_NONE},
+        {REACH_NONE, false, resources::IDI_NET_NONE},
+        {REACH_CAMPUS, false, resources::IDI_NET_CAMPUS},
+        {REACH_DOMESTIC, false, resources::IDI_NET_DOMESTIC},
+        {REACH_NONE, true, resources::IDI_GUARD_NONE},
+        {REACH_CAMPUS, true, resources::IDI_GUARD_CAMPUS},
+        {REACH_DOMESTIC, true, resources::IDI_GUARD_DOMESTIC},
+        {0, false, resources::IDI_NET_NONE},
+        {48, true, resources::IDI_GUARD_NONE},
     };
     for (const IconCase& row : cases) {
-        EXPECT_EQ(heartbeat::ChooseTrayIcon(row.state, row.bound), row.icon)
+        EXPECT_EQ(heartbeat::ChooseReachIcon(row.state, row.bound), row.icon)
             << "state " << row.state << " bound " << row.bound;
     }
-    EXPECT_EQ(heartbeat::IDI_NET_NONE, 152);
-    EXPECT_EQ(heartbeat::IDI_GUARD_DOMESTIC, 166);
+    EXPECT_EQ(resources::IDI_NET_NONE, 152);
+    EXPECT_EQ(resources::IDI_GUARD_DOMESTIC, 166);
 }
 
 TEST(ReachStateNameTest, NamesEachState) {

@@ -1,5 +1,6 @@
 #include "ui/Icons.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -40,6 +41,7 @@ private slots:
     void EveryResourceRendersAtEverySize_data();
     void EveryResourceRendersAtEverySize();
     void UnknownIdsGiveNothing();
+    void TheBuildBundlesThePictureOfEveryId();
     void BadgesAndShieldsShowTheirState_data();
     void BadgesAndShieldsShowTheirState();
     void BitmapsKeepTheirProportions();
@@ -50,7 +52,7 @@ private slots:
 
 void IconsTest::EveryResourceRendersAtEverySize_data() {
     QTest::addColumn<int>("id");
-    for (int id : {139, 141, 152, 158, 159, 165, 166, 167, 171, 182, 1006}) {
+    for (int id : resources::kResourceIds) {
         QTest::newRow(QByteArray::number(id).constData()) << id;
     }
 }
@@ -64,7 +66,7 @@ void IconsTest::EveryResourceRendersAtEverySize() {
         const QImage image = icon.pixmap(side, side).toImage();
         QCOMPARE(image.size(), QSize(side, side));
         // The close mark is thin; everything else fills a good part of its square.
-        QVERIFY2(CoveredShare(image) > (id == ui::IDI_CLOSE ? 0.05 : 0.3),
+        QVERIFY2(CoveredShare(image) > (id == resources::IDI_CLOSE ? 0.05 : 0.3),
                  qPrintable(QStringLiteral("%1 at %2").arg(id).arg(side)));
     }
     const QPixmap pixmap = ui::ResourcePixmap(id, QSize(240, 172));
@@ -78,7 +80,20 @@ void IconsTest::UnknownIdsGiveNothing() {
         QVERIFY(ui::ResourcePixmap(id, QSize(16, 16)).isNull());
         QVERIFY(ui::ResourcePath(id).isEmpty());
     }
-    QVERIFY(ui::ResourcePixmap(ui::IDI_WARNING, QSize(0, 16)).isNull());
+    QVERIFY(ui::ResourcePixmap(resources::IDI_WARNING, QSize(0, 16)).isNull());
+}
+
+// The build takes the ids from the declarations, the list from the same header: an id left
+// out of the list, or a picture bundled without an id, shows here.
+void IconsTest::TheBuildBundlesThePictureOfEveryId() {
+    QStringList expected;
+    for (int id : resources::kResourceIds) {
+        expected << QStringLiteral("%1.svg").arg(id);
+    }
+    QStringList bundled = QDir(QStringLiteral(":/icons")).entryList(QDir::Files);
+    expected.sort();
+    bundled.sort();
+    QCOMPARE(bundled, expected);
 }
 
 void IconsTest::BadgesAndShieldsShowTheirState_data() {
@@ -86,13 +101,13 @@ void IconsTest::BadgesAndShieldsShowTheirState_data() {
     QTest::addColumn<QPoint>("spot"); // in a 64-pixel square: inside the badge or shield
     QTest::addColumn<char>("hue");
     // Badges sit at the bottom right; spots avoid the white marks drawn on them.
-    QTest::newRow("152 red cross") << ui::IDI_NET_NONE << QPoint(47, 37) << 'r';
-    QTest::newRow("158 yellow bar") << ui::IDI_NET_CAMPUS << QPoint(47, 38) << 'a';
-    QTest::newRow("159 green tick") << ui::IDI_NET_DOMESTIC << QPoint(44, 40) << 'g';
-    QTest::newRow("165 red shield") << ui::IDI_GUARD_CAMPUS << QPoint(47, 28) << 'r';
-    QTest::newRow("166 green shield") << ui::IDI_GUARD_DOMESTIC << QPoint(47, 28) << 'g';
-    QTest::newRow("167 red shield") << ui::IDI_GUARD_NONE << QPoint(47, 28) << 'r';
-    QTest::newRow("141 amber triangle") << ui::IDI_WARNING << QPoint(20, 48) << 'a';
+    QTest::newRow("152 red cross") << resources::IDI_NET_NONE << QPoint(47, 37) << 'r';
+    QTest::newRow("158 yellow bar") << resources::IDI_NET_CAMPUS << QPoint(47, 38) << 'a';
+    QTest::newRow("159 green tick") << resources::IDI_NET_DOMESTIC << QPoint(44, 40) << 'g';
+    QTest::newRow("165 red shield") << resources::IDI_GUARD_CAMPUS << QPoint(47, 28) << 'r';
+    QTest::newRow("166 green shield") << resources::IDI_GUARD_DOMESTIC << QPoint(47, 28) << 'g';
+    QTest::newRow("167 red shield") << resources::IDI_GUARD_NONE << QPoint(47, 28) << 'r';
+    QTest::newRow("141 amber triangle") << resources::IDI_WARNING << QPoint(20, 48) << 'a';
 }
 
 void IconsTest::BadgesAndShieldsShowTheirState() {
@@ -107,8 +122,10 @@ void IconsTest::BitmapsKeepTheirProportions() {
     // The popup's face drawn into a wider box is scaled to cover it and cut at top and
     // bottom, not stretched: at 300 x 140 it is scaled by 1.25 and 17.5 rows are cut above,
     // so row 26 shows row 35 of the face, below its band (rows 0 to 30).
-    const QImage exact = ui::ResourcePixmap(ui::IDB_POPUP_BACKGROUND, QSize(240, 140)).toImage();
-    const QImage wide = ui::ResourcePixmap(ui::IDB_POPUP_BACKGROUND, QSize(300, 140)).toImage();
+    const QImage exact =
+        ui::ResourcePixmap(resources::IDB_POPUP_BACKGROUND, QSize(240, 140)).toImage();
+    const QImage wide =
+        ui::ResourcePixmap(resources::IDB_POPUP_BACKGROUND, QSize(300, 140)).toImage();
     QCOMPARE(Hue(exact.pixel(120, 5)), 'a');
     QCOMPARE(Hue(exact.pixel(120, 26)), 'a');
     QCOMPARE(Hue(exact.pixel(120, 60)), '?');
@@ -117,10 +134,11 @@ void IconsTest::BitmapsKeepTheirProportions() {
 }
 
 void IconsTest::ScaledScreensGetSharperPixmaps() {
-    const QPixmap scaled = ui::ResourcePixmap(ui::IDI_NET_DOMESTIC, QSize(16, 16), 2.0);
+    const QPixmap scaled = ui::ResourcePixmap(resources::IDI_NET_DOMESTIC, QSize(16, 16), 2.0);
     QCOMPARE(scaled.size(), QSize(32, 32));
     QCOMPARE(scaled.devicePixelRatio(), 2.0);
-    const QPixmap fromIcon = ui::ResourceIcon(ui::IDI_NET_DOMESTIC).pixmap(QSize(16, 16), 2.0);
+    const QPixmap fromIcon =
+        ui::ResourceIcon(resources::IDI_NET_DOMESTIC).pixmap(QSize(16, 16), 2.0);
     QCOMPARE(fromIcon.size(), QSize(32, 32));
 }
 
@@ -132,7 +150,7 @@ void IconsTest::IconsFitInsideNonSquareSlots_data() {
 
 void IconsTest::IconsFitInsideNonSquareSlots() {
     QFETCH(QSize, slot);
-    const QIcon icon = ui::ResourceIcon(ui::IDI_NET_DOMESTIC);
+    const QIcon icon = ui::ResourceIcon(resources::IDI_NET_DOMESTIC);
     const int side = std::min(slot.width(), slot.height());
     const QPoint offset((slot.width() - side) / 2, (slot.height() - side) / 2);
     QCOMPARE(icon.actualSize(slot), QSize(side, side));

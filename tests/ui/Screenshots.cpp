@@ -28,9 +28,10 @@
 
 namespace {
 
-constexpr int kIconIds[] = {ui::IDI_APPLICATION_ICON, ui::IDI_NET_NONE,     ui::IDI_NET_CAMPUS,
-                            ui::IDI_NET_DOMESTIC,     ui::IDI_GUARD_CAMPUS, ui::IDI_GUARD_DOMESTIC,
-                            ui::IDI_GUARD_NONE,       ui::IDI_WARNING,      ui::IDI_CLOSE};
+constexpr int kIconIds[] = {
+    resources::IDI_APPLICATION_ICON, resources::IDI_NET_NONE,     resources::IDI_NET_CAMPUS,
+    resources::IDI_NET_DOMESTIC,     resources::IDI_GUARD_CAMPUS, resources::IDI_GUARD_DOMESTIC,
+    resources::IDI_GUARD_NONE,       resources::IDI_WARNING,      resources::IDI_CLOSE};
 constexpr int kIconSides[] = {16, 24, 32, 64};
 constexpr int kGap = 8;
 
@@ -66,9 +67,9 @@ QPixmap ResourceSheet() {
         }
     }
     const int bitmapTop = 2 * stripHeight + kGap;
-    painter.drawPixmap(kGap, bitmapTop, ui::ResourcePixmap(ui::IDB_BANNER, banner));
+    painter.drawPixmap(kGap, bitmapTop, ui::ResourcePixmap(resources::IDB_BANNER, banner));
     painter.drawPixmap(2 * kGap + banner.width(), bitmapTop,
-                       ui::ResourcePixmap(ui::IDB_POPUP_BACKGROUND, popup));
+                       ui::ResourcePixmap(resources::IDB_POPUP_BACKGROUND, popup));
     return sheet;
 }
 

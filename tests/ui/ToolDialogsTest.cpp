@@ -1,4 +1,4 @@
-#include "ui/ToolCommands.h"
+#include "ui/ToolDialogs.h"
 
 #include "tests/support/StandIn.h"
 #include "tests/support/TempFolder.h"
@@ -48,7 +48,7 @@ struct Installation {
     platform::CScriptedMessageBox messages;
     diag::CToolLauncher launcher{folder.Path(),
                                  platform::TerminalEmulator{folder / "terminal", {"-e"}}};
-    ui::CToolCommands tools{launcher, messages};
+    ui::CToolDialogs tools{launcher, messages};
 
     Installation() {
         testsupport::WriteStandIn(folder, "terminal", "terminal.args", "shift\nexec \"$@\"\n");
@@ -62,7 +62,7 @@ struct Installation {
     }
 };
 
-class ToolCommandsTest : public QObject {
+class ToolDialogsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -74,7 +74,7 @@ private slots:
     void PingFromTheAboutBoxLeavesItOpen();
 };
 
-void ToolCommandsTest::PingStartsItsScript_data() {
+void ToolDialogsTest::PingStartsItsScript_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("continuous");
     QTest::addColumn<QString>("arguments");
@@ -84,7 +84,7 @@ void ToolCommandsTest::PingStartsItsScript_data() {
     QTest::newRow("chinese name") << "校园网.example" << false << "校园网.example\n";
 }
 
-void ToolCommandsTest::PingStartsItsScript() {
+void ToolDialogsTest::PingStartsItsScript() {
     QFETCH(QString, target);
     QFETCH(bool, continuous);
     QFETCH(QString, arguments);
@@ -100,7 +100,7 @@ void ToolCommandsTest::PingStartsItsScript() {
     QVERIFY(installation.messages.ShownBoxes().empty());
 }
 
-void ToolCommandsTest::TracertAndLookupPassTheTargetUnchanged() {
+void ToolDialogsTest::TracertAndLookupPassTheTargetUnchanged() {
     Installation installation;
     WhenShown<ui::CTracertDlg>(
         [](ui::CTracertDlg& dialog) { TypeAndOk(dialog, 1037, QStringLiteral("x; rm -rf ~")); });
@@ -113,7 +113,7 @@ void ToolCommandsTest::TracertAndLookupPassTheTargetUnchanged() {
     QCOMPARE(installation.Arguments("nslookup-script.sh"), std::string("www.qel.example\n"));
 }
 
-void ToolCommandsTest::CancelStartsNothing() {
+void ToolDialogsTest::CancelStartsNothing() {
     Installation installation;
     WhenShown<ui::CPingDialog>([](ui::CPingDialog& dialog) {
         QTest::keyClicks(Control(dialog, 1038), QStringLiteral("10.0.0.1"));
@@ -126,7 +126,7 @@ void ToolCommandsTest::CancelStartsNothing() {
     QVERIFY(installation.messages.ShownBoxes().empty());
 }
 
-void ToolCommandsTest::FailuresAreSaid() {
+void ToolDialogsTest::FailuresAreSaid() {
     Installation installation;
     WhenShown<ui::CNslookupDlg>(
         [](ui::CNslookupDlg& dialog) { TypeAndOk(dialog, 1039, QStringLiteral("한국.example")); });
@@ -144,7 +144,7 @@ void ToolCommandsTest::FailuresAreSaid() {
     QVERIFY(!std::filesystem::exists(installation.folder / "terminal.args"));
 }
 
-void ToolCommandsTest::PingFromTheAboutBoxLeavesItOpen() {
+void ToolDialogsTest::PingFromTheAboutBoxLeavesItOpen() {
     Installation installation;
     ui::CAboutDlg about(nullptr, ui::AboutSites{{"gateway.qel.example"}, {}, {}},
                         installation.messages);
@@ -168,5 +168,5 @@ void ToolCommandsTest::PingFromTheAboutBoxLeavesItOpen() {
 
 } // namespace
 
-QTEST_MAIN(ToolCommandsTest)
-#include "ToolCommandsTest.moc"
+QTEST_MAIN(ToolDialogsTest)
+#include "ToolDialogsTest.moc"

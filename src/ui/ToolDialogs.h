@@ -12,13 +12,13 @@ class CMessageBox;
 
 namespace ui {
 
-// The commands of the three network tools, the same from the main window's Tools menu, the
-// tray menu and the about box: each asks for its target in its dialog, modal over the
-// window that asked, and starts the tool's script with it.
-class CToolCommands {
+// The dialogs of the three network tools, the same from the main window's Tools menu, the
+// tray menu and the about box: each asks for its target, modal over the window that asked,
+// and starts the tool's script with it.
+class CToolDialogs {
 public:
-    // launcher and messages must outlive the commands.
-    CToolCommands(const diag::CToolLauncher& launcher, platform::CMessageBox& messages);
+    // launcher and messages must outlive the dialogs.
+    CToolDialogs(const diag::CToolLauncher& launcher, platform::CMessageBox& messages);
 
     // Each runs its dialog and, on "确定", starts the script with the target as typed (the
     // ping target followed by " -t" when "持续" is ticked) and answers true once it was

@@ -1,4 +1,4 @@
-#include "ui/ToolCommands.h"
+#include "ui/ToolDialogs.h"
 
 #include "platform/system/MessageBox.h"
 #include "ui/NslookupDlg.h"
@@ -8,10 +8,10 @@
 
 namespace ui {
 
-CToolCommands::CToolCommands(const diag::CToolLauncher& launcher, platform::CMessageBox& messages)
+CToolDialogs::CToolDialogs(const diag::CToolLauncher& launcher, platform::CMessageBox& messages)
     : m_launcher(launcher), m_messages(messages) {}
 
-bool CToolCommands::OnPingTool(QWidget* parent) {
+bool CToolDialogs::OnPingTool(QWidget* parent) {
     CPingDialog dialog(parent);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
@@ -19,7 +19,7 @@ bool CToolCommands::OnPingTool(QWidget* parent) {
     return Launch(diag::Tool::Ping, dialog.Host(), dialog.Continuous());
 }
 
-bool CToolCommands::OnTracertTool(QWidget* parent) {
+bool CToolDialogs::OnTracertTool(QWidget* parent) {
     CTracertDlg dialog(parent);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
@@ -27,7 +27,7 @@ bool CToolCommands::OnTracertTool(QWidget* parent) {
     return Launch(diag::Tool::Tracert, dialog.Host(), false);
 }
 
-bool CToolCommands::OnNslookupTool(QWidget* parent) {
+bool CToolDialogs::OnNslookupTool(QWidget* parent) {
     CNslookupDlg dialog(parent);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
@@ -35,7 +35,7 @@ bool CToolCommands::OnNslookupTool(QWidget* parent) {
     return Launch(diag::Tool::Nslookup, dialog.Host(), false);
 }
 
-bool CToolCommands::Launch(diag::Tool tool, const QString& host, bool continuous) {
+bool CToolDialogs::Launch(diag::Tool tool, const QString& host, bool continuous) {
     const platform::ConvertedText target = ToGbk(host);
     if (!target.Ok()) {
         m_messages.Inform(target.error);

@@ -1,10 +1,12 @@
-#include "heartbeat/TrayIcon.h"
+#include "heartbeat/ReachIcon.h"
 
 #include "heartbeat/ReachState.h"
+#include "resources/ResourceIds.h"
 
 namespace heartbeat {
 
-int ChooseTrayIcon(int reachState, bool guardBound) {
+int ChooseReachIcon(int reachState, bool guardBound) {
+    using namespace resources;
     switch (reachState) {
     case REACH_CAMPUS:
         return guardBound ? IDI_GUARD_CAMPUS : IDI_NET_CAMPUS;
