@@ -4,6 +4,7 @@
 #include "platform/StopWaker.h"
 #include "platform/SystemHostLookup.h"
 #include "platform/UdpSocket.h"
+#include "tests/support/WaitUntil.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -483,10 +484,7 @@ TEST(ConWatchDogTest, StopEndsASleepingProbeAtOnce) {
     heartbeat::CConWatchDog watchDog;
     ASSERT_TRUE(watchDog.RegisterHBS("cam", "127.0.0.1", server.Port(), 60'000, &recorder, 0));
     ASSERT_TRUE(watchDog.Start());
-    const auto deadline = Clock::now() + kBound;
-    while (server.Probes() == 0 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
+    testsupport::WaitUntil([&] { return server.Probes() != 0; }, kBound, 5ms);
     ASSERT_EQ(server.Probes(), 1);
     const auto before = Clock::now();
     EXPECT_TRUE(watchDog.Stop());

@@ -3,6 +3,7 @@
 #include "platform/Launch.h"
 #include "tests/support/EmulatedCommand.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,7 +12,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 
 namespace testsupport {
 namespace {
@@ -55,23 +55,19 @@ pid_t SpawnProgram(const std::filesystem::path& program, const std::vector<std::
 }
 
 std::optional<int> WaitForProgram(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
     int status = 0;
-    for (;;) {
-        const pid_t reaped = waitpid(pid, &status, WNOHANG);
-        if (reaped == pid) {
-            return status;
-        }
-        if (reaped < 0) {
-            return std::nullopt;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(kPollInterval);
+    pid_t reaped = 0;
+    if (!WaitUntil(
+            [&] {
+                reaped = waitpid(pid, &status, WNOHANG);
+                return reaped != 0;
+            },
+            kBound, kPollInterval)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return std::nullopt;
     }
+    return reaped == pid ? std::optional(status) : std::nullopt;
 }
 
 ProgramRun RunProgram(const std::filesystem::path& program,
