@@ -70,7 +70,8 @@ CGatewaydProcess::~CGatewaydProcess() {
 
 bool CGatewaydProcess::Start(const std::vector<std::string>& arguments) {
     m_status.reset();
-    m_pid = SpawnProgram(GATEWAYD_PATH, arguments, {{}, m_stdoutPath, m_stderrPath});
+    // Tied to the test: a test program that a sanitizer halts leaves no gatewayd running.
+    m_pid = SpawnTiedProgram(GATEWAYD_PATH, arguments, {{}, m_stdoutPath, m_stderrPath});
     return m_pid > 0;
 }
 
