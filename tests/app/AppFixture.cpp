@@ -3,6 +3,7 @@
 #include "config/VORNXMLSecureConfig.h"
 #include "gateway/QELOpenSSLVORNClient.h"
 #include "platform/GbkCodec.h"
+#include "tests/support/TestAccounts.h"
 
 #include <QTest>
 #include <csignal>
@@ -23,10 +24,10 @@ bool CGatewayFixture::Start() {
     m_dir = std::make_unique<QTemporaryDir>();
     const std::filesystem::path root = Root();
     std::filesystem::create_directories(root / "gateway");
-    WriteText(root / "accounts.ini", kAccounts);
+    const std::filesystem::path accounts = testsupport::WriteTestAccounts(root);
     m_gatewayd = std::make_unique<testsupport::CGatewaydProcess>(root);
-    if (!m_gatewayd->Start({"--dir", (root / "gateway").string(), "--accounts",
-                            (root / "accounts.ini").string(), "--tls-port", "0", "--http-port", "0",
+    if (!m_gatewayd->Start({"--dir", (root / "gateway").string(), "--accounts", accounts.string(),
+                            "--tls-port", "0", "--http-port", "0",
                             "--ipmac-file", (root / "ipmac.xml").string(), "--announce-file",
                             (root / "vornmsg.xml").string(), "--campus-port", "0",
                             "--domestic-port", "0", "--port-file", (root / "port").string()})) {

@@ -15,43 +15,10 @@
 
 namespace apptest {
 
-// The accounts of the suite's gatewayd.
-inline constexpr const char* kAccounts = R"([alice]
-password = Secret-99
-balance = 36.80
-package = 包月20元
-time-used = 31小时
-paid-addresses = yes
-connection-limit = 1
-
-[bob]
-password = Bob-pass-1
-balance = 1.00
-paid-addresses = no
-connection-limit = 3
-
-[carol]
-password = Carol-pw-7
-connection-limit = 50
-
-[dave]
-password = Dave-pass-4
-paid-addresses = yes
-connection-limit = 1
-
-[erin]
-password = Erin-pass-5
-connection-limit = 1
-
-[frank]
-password = Frank-pass-6
-connection-limit = 1
-)";
-
 // One gatewayd for a test program, started once.
 class CGatewayFixture {
 public:
-    // Starts gatewayd with kAccounts; false when it does not come up.
+    // Starts gatewayd with the test accounts; false when it does not come up.
     bool Start();
     void Stop();
 
