@@ -4,7 +4,10 @@
 #include "app/VORNClientDlg.h"
 #include "platform/ScriptedMessageBox.h"
 #include "tests/support/GatewaydProcess.h"
+#include "tests/support/LoopbackSocket.h"
 
+#include <QObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <filesystem>
@@ -77,6 +80,35 @@ struct WindowUnderTest {
 
     // The texts of the boxes shown so far, UTF-8.
     QStringList Shown() const;
+};
+
+// A window over folder whose settings name a gateway that takes the connection and never
+// answers, made with a 1.5 s time-out for its exchanges, started and shown.
+struct SilentGatewayWindow {
+    SilentGatewayWindow(const CGatewayFixture& gateway, const std::filesystem::path& folder);
+
+    testsupport::CSilentListener silent;
+    std::unique_ptr<WindowUnderTest> test;
+    QSignalSpy quit; // the window's quitRequested
+};
+
+// The start that window suites share: one gatewayd for the test program, and before each
+// test a fresh client folder that trusts it and names it. A suite with an init() of its own
+// calls NewClientFolder from it.
+class CWindowSuite : public QObject {
+    Q_OBJECT
+
+protected:
+    std::filesystem::path Folder() const { return m_folder->path().toStdString(); }
+    void NewClientFolder();
+
+    CGatewayFixture m_gateway;
+    std::unique_ptr<QTemporaryDir> m_folder;
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
 };
 
 // Opens one connection for an account with a client of the test's own; answers the code.
