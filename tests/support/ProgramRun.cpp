@@ -96,6 +96,9 @@ pid_t SpawnProgram(const std::filesystem::path& program, const std::vector<std::
 
 pid_t SpawnTiedProgram(const std::filesystem::path& program,
                        const std::vector<std::string>& arguments, const StandardStreams& streams) {
+    if (gettid() != getpid()) {
+        return SpawnProgram(program, arguments, streams);
+    }
     const Command command = HostCommand(program, arguments);
     const platform::CArgumentVector argv(command.program, command.arguments);
     const std::string in = InputOf(streams);
