@@ -5,7 +5,7 @@
 namespace testsupport {
 
 std::filesystem::path WriteTestAccounts(const std::filesystem::path& folder) {
-    const std::filesystem::path accounts = folder / "accounts.ini";
+    std::filesystem::path accounts = folder / "accounts.ini";
     WriteBytes(accounts, kTestAccounts);
     return accounts;
 }
