@@ -3,6 +3,8 @@
 // and a two-column list), in a program that links nothing but Qt Widgets. It prints the
 // wall-clock time (CLOCK_REALTIME, nanoseconds) of its first paint and ends, or with
 // --stay keeps running (for its memory), or with --empty shows an empty window instead.
+#include "bench/FirstPaintWatch.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,37 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 namespace {
-
-class CPaintWatch final : public QObject {
-public:
-    explicit CPaintWatch(bool stay) : m_stay(stay) {}
-
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !m_painted) {
-            m_painted = true;
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-            std::fflush(stdout);
-            if (!m_stay) {
-                QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-            }
-        }
-        return false;
-    }
-
-private:
-    bool m_stay;
-    bool m_painted = false;
-};
 
 std::unique_ptr<QWidget> PlainWindow() {
     auto window = std::make_unique<QWidget>();
@@ -83,7 +59,7 @@ int main(int argc, char* argv[]) {
     const auto given = [argc, argv](const char* option) {
         return argc > 1 && std::strcmp(argv[1], option) == 0;
     };
-    CPaintWatch watch(given("--stay"));
+    CFirstPaintWatch watch(given("--stay"));
     std::unique_ptr<QWidget> window =
         given("--empty") ? std::make_unique<QWidget>() : PlainWindow();
     window->installEventFilter(&watch);

@@ -10,6 +10,8 @@
 # Usage: scripts/cross-test.sh armhf|s390x
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/client-settings.sh
+source scripts/lib/client-settings.sh
 
 readonly arch=${1:-}
 case "$arch" in
@@ -177,23 +179,8 @@ ACCOUNTS
 }
 
 write_settings() {
-    local port http campus domestic
-    port=$(head -n 1 "$site/port")
-    http=$(awk '$1 == "http" { print $2 }' "$site/port")
-    campus=$(awk '$1 == "campus" { print $2 }' "$site/port")
-    domestic=$(awk '$1 == "domestic" { print $2 }' "$site/port")
     cp "$site/gateway/ca.cer" "$site/client/ca.cer"
-    cat >"$site/client/config.xml" <<SETTINGS
-<?xml version="1.0" encoding="GBK"?>
-<VORNClientConfig>
-  <Style ConPrompt="true" AutoLogon="false"/>
-  <Log/>
-  <HBSCam>127.0.0.1:$campus</HBSCam>
-  <HBSDom>127.0.0.1:$domestic</HBSDom>
-  <HBSInt>127.0.0.1:5432</HBSInt>
-  <Server Host="localhost" Port="$port" HttpPort="$http"/>
-</VORNClientConfig>
-SETTINGS
+    write_client_settings "$site/port" "$site/client/config.xml"
 }
 
 # Connects with the account given, then again with the one vornctl saved in its sealed

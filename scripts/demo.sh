@@ -5,6 +5,8 @@
 # watches the reachability, and keeps a connection through a drop that gatewayd makes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/client-settings.sh
+source scripts/lib/client-settings.sh
 
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
@@ -50,24 +52,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -s "$demo/port" ] || { echo "gatewayd did not start" >&2; exit 1; }
-# The TLS port is alone on the first line; "NAME PORT" lines follow for the others.
-port=$(head -n 1 "$demo/port")
-http_port=$(awk '$1 == "http" { print $2 }' "$demo/port")
-campus=$(awk '$1 == "campus" { print $2 }' "$demo/port")
-domestic=$(awk '$1 == "domestic" { print $2 }' "$demo/port")
 cp "$demo/gateway/ca.cer" "$demo/client/ca.cer"
-# The client's own settings name the bundled server; they are sealed into "config" on first use.
-cat >"$demo/client/config.xml" <<SETTINGS
-<?xml version="1.0" encoding="GBK"?>
-<VORNClientConfig>
-  <Style ConPrompt="true" AutoLogon="false"/>
-  <Log/>
-  <HBSCam>127.0.0.1:$campus</HBSCam>
-  <HBSDom>127.0.0.1:$domestic</HBSDom>
-  <HBSInt>127.0.0.1:5432</HBSInt>
-  <Server Host="localhost" Port="$port" HttpPort="$http_port"/>
-</VORNClientConfig>
-SETTINGS
+write_client_settings "$demo/port" "$demo/client/config.xml"
 
 if [ -n "$desktop" ]; then
     echo "Opening the window; sign in as \"student\" with the password \"Campus-2026\"."

@@ -9,9 +9,14 @@
 set -euo pipefail
 
 readonly self=$(realpath "$0")
+# Beside this script on the host, and in the container where prepare_root puts both.
+# shellcheck source=scripts/lib/client-settings.sh
+source "$(dirname "$self")/lib/client-settings.sh"
 readonly user=student
 readonly password=Campus-2026
 readonly gateway_dir=/srv/gateway
+# Where the container holds this script and what it sources.
+readonly inside_dir=/usr/local/lib/vorn-system-test
 
 # ---- inside the container ----
 
@@ -79,22 +84,7 @@ install_package() {
     check "the settings are a conffile" \
         grep -q '^ /etc/vornclient/config.xml ' <(dpkg-query -W -f='${Conffiles}\n' vornclient)
     # What a site does: its server and heartbeat servers in the site's settings, its CA beside.
-    local port http campus domestic
-    port=$(head -n 1 /srv/port)
-    http=$(awk '$1 == "http" { print $2 }' /srv/port)
-    campus=$(awk '$1 == "campus" { print $2 }' /srv/port)
-    domestic=$(awk '$1 == "domestic" { print $2 }' /srv/port)
-    cat >/etc/vornclient/config.xml <<SETTINGS
-<?xml version="1.0" encoding="GBK"?>
-<VORNClientConfig>
-  <Style ConPrompt="true" AutoLogon="false"/>
-  <Log/>
-  <HBSCam>127.0.0.1:$campus</HBSCam>
-  <HBSDom>127.0.0.1:$domestic</HBSDom>
-  <HBSInt>127.0.0.1:5432</HBSInt>
-  <Server Host="localhost" Port="$port" HttpPort="$http"/>
-</VORNClientConfig>
-SETTINGS
+    write_client_settings /srv/port /etc/vornclient/config.xml
     cp "$gateway_dir/ca.cer" /etc/vornclient/ca.cer
 }
 
@@ -186,17 +176,19 @@ make_root() {
 prepare_root() {
     local root=$1
     install -m 0755 build/package-release/tools/gatewayd/gatewayd "$root/usr/local/bin/gatewayd"
-    install -m 0755 "$self" "$root/usr/local/sbin/vorn-system-test"
+    install -D -m 0755 "$self" "$root$inside_dir/system-test.sh"
+    install -D -m 0644 "$(dirname "$self")/lib/client-settings.sh" \
+        "$root$inside_dir/lib/client-settings.sh"
     # mmdebstrap writes no hosts file; the site names its server "localhost".
     printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
-    cat >"$root/etc/systemd/system/vorn-system-test.service" <<'UNIT'
+    cat >"$root/etc/systemd/system/vorn-system-test.service" <<UNIT
 [Unit]
 Description=VORNClient system test
 After=multi-user.target
 
 [Service]
 Type=oneshot
-ExecStart=/usr/local/sbin/vorn-system-test --inside
+ExecStart=$inside_dir/system-test.sh --inside
 StandardOutput=journal+console
 TimeoutStartSec=15min
 

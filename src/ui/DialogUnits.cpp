@@ -105,11 +105,12 @@ QFont FitFont(QFont font, QSize templateSize, QSize room, int extraLines) {
     return font;
 }
 
-CDialogUnits::CDialogUnits(const QFont& font) : m_font(font) {
-    const QFontMetrics metrics(font);
-    m_baseX = AverageCharWidth(metrics);
-    m_baseY = std::max(metrics.height(), 1);
-}
+CDialogUnits::CDialogUnits(const QFont& font)
+    : CDialogUnits(font, AverageCharWidth(QFontMetrics(font)),
+                   std::max(QFontMetrics(font).height(), 1)) {}
+
+CDialogUnits::CDialogUnits(const QFont& font, int baseX, int baseY)
+    : m_font(font), m_baseX(baseX), m_baseY(baseY) {}
 
 int CDialogUnits::X(int dialogUnitsX) const {
     return MulDiv(dialogUnitsX, m_baseX, 4);

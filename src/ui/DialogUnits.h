@@ -32,6 +32,8 @@ public:
     // width of an ideograph when that is more (the templates give a Chinese character two
     // base widths); the vertical base is the font's line height.
     explicit CDialogUnits(const QFont& font);
+    // The units of font when its bases are known already: baseX and baseY pixels.
+    CDialogUnits(const QFont& font, int baseX, int baseY);
 
     int X(int dialogUnitsX) const; // horizontal: average char width / 4
     int Y(int dialogUnitsY) const; // vertical: char height / 8

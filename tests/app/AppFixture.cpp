@@ -3,6 +3,7 @@
 #include "config/VORNXMLSecureConfig.h"
 #include "gateway/QELOpenSSLVORNClient.h"
 #include "platform/text/GbkCodec.h"
+#include "tests/support/TestAccounts.h"
 
 #include <QTest>
 #include <csignal>
@@ -23,11 +24,11 @@ bool CGatewayFixture::Start() {
     m_dir = std::make_unique<QTemporaryDir>();
     const std::filesystem::path root = Root();
     std::filesystem::create_directories(root / "gateway");
-    WriteText(root / "accounts.ini", kAccounts);
+    const std::filesystem::path accounts = testsupport::WriteTestAccounts(root);
     m_gatewayd = std::make_unique<testsupport::CGatewaydProcess>(root);
-    if (!m_gatewayd->Start({"--dir", (root / "gateway").string(), "--accounts",
-                            (root / "accounts.ini").string(), "--tls-port", "0", "--http-port", "0",
-                            "--ipmac-file", (root / "ipmac.xml").string(), "--announce-file",
+    if (!m_gatewayd->Start({"--dir", (root / "gateway").string(), "--accounts", accounts.string(),
+                            "--tls-port", "0", "--http-port", "0", "--ipmac-file",
+                            (root / "ipmac.xml").string(), "--announce-file",
                             (root / "vornmsg.xml").string(), "--campus-port", "0",
                             "--domestic-port", "0", "--port-file", (root / "port").string()})) {
         return false;
@@ -130,6 +131,42 @@ QStringList WindowUnderTest::Shown() const {
         texts << QString::fromStdString(platform::GbkToUtf8ForDisplay(shown.text));
     }
     return texts;
+}
+
+namespace {
+
+std::unique_ptr<WindowUnderTest> StartedWindow(const CGatewayFixture& gateway,
+                                               const std::filesystem::path& folder,
+                                               std::uint16_t gatewayPort) {
+    gateway.WriteClientFolder(folder, false, gatewayPort);
+    auto test = std::make_unique<WindowUnderTest>(folder, std::chrono::milliseconds(1500));
+    test->window->Initialise();
+    test->window->show();
+    return test;
+}
+
+} // namespace
+
+SilentGatewayWindow::SilentGatewayWindow(const CGatewayFixture& gateway,
+                                         const std::filesystem::path& folder)
+    : test(StartedWindow(gateway, folder, silent.Port())),
+      quit(test->window.get(), &app::CVORNClientDlg::quitRequested) {}
+
+void CWindowSuite::NewClientFolder() {
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_gateway.WriteClientFolder(Folder());
+}
+
+void CWindowSuite::initTestCase() {
+    QVERIFY(m_gateway.Start());
+}
+
+void CWindowSuite::cleanupTestCase() {
+    m_gateway.Stop();
+}
+
+void CWindowSuite::init() {
+    NewClientFolder();
 }
 
 namespace {

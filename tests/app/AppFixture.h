@@ -3,8 +3,10 @@
 #include "app/MessageBoxDialogs.h"
 #include "app/VORNClientDlg.h"
 #include "tests/support/GatewaydProcess.h"
-#include "tests/support/fakes/ScriptedMessageBox.h"
+#include "tests/support/LoopbackSocket.h"
 
+#include <QObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <filesystem>
@@ -15,43 +17,10 @@
 
 namespace apptest {
 
-// The accounts of the suite's gatewayd.
-inline constexpr const char* kAccounts = R"([alice]
-password = Secret-99
-balance = 36.80
-package = 包月20元
-time-used = 31小时
-paid-addresses = yes
-connection-limit = 1
-
-[bob]
-password = Bob-pass-1
-balance = 1.00
-paid-addresses = no
-connection-limit = 3
-
-[carol]
-password = Carol-pw-7
-connection-limit = 50
-
-[dave]
-password = Dave-pass-4
-paid-addresses = yes
-connection-limit = 1
-
-[erin]
-password = Erin-pass-5
-connection-limit = 1
-
-[frank]
-password = Frank-pass-6
-connection-limit = 1
-)";
-
 // One gatewayd for a test program, started once.
 class CGatewayFixture {
 public:
-    // Starts gatewayd with kAccounts; false when it does not come up.
+    // Starts gatewayd with the test accounts; false when it does not come up.
     bool Start();
     void Stop();
 
@@ -110,6 +79,35 @@ struct WindowUnderTest {
 
     // The texts of the boxes shown so far, UTF-8.
     QStringList Shown() const;
+};
+
+// A window over folder whose settings name a gateway that takes the connection and never
+// answers, made with a 1.5 s time-out for its exchanges, started and shown.
+struct SilentGatewayWindow {
+    SilentGatewayWindow(const CGatewayFixture& gateway, const std::filesystem::path& folder);
+
+    testsupport::CSilentListener silent;
+    std::unique_ptr<WindowUnderTest> test;
+    QSignalSpy quit; // the window's quitRequested
+};
+
+// The start that window suites share: one gatewayd for the test program, and before each
+// test a fresh client folder that trusts it and names it. A suite with an init() of its own
+// calls NewClientFolder from it.
+class CWindowSuite : public QObject {
+    Q_OBJECT
+
+protected:
+    std::filesystem::path Folder() const { return m_folder->path().toStdString(); }
+    void NewClientFolder();
+
+    CGatewayFixture m_gateway;
+    std::unique_ptr<QTemporaryDir> m_folder;
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
 };
 
 // Opens one connection for an account with a client of the test's own; answers the code.

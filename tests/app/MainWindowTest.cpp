@@ -48,15 +48,10 @@ QString Utf8(std::string_view text) {
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public apptest::CWindowSuite {
     Q_OBJECT
 
 private:
-    apptest::CGatewayFixture m_gateway;
-    std::unique_ptr<QTemporaryDir> m_folder;
-
-    std::filesystem::path Folder() const { return m_folder->path().toStdString(); }
-
     // Types text one character at a time through the box's validator, as the keyboard or an
     // input method would.
     static void Type(QLineEdit& box, const QString& text) {
@@ -85,13 +80,6 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_gateway.Start()); }
-    void cleanupTestCase() { m_gateway.Stop(); }
-
-    void init() {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_gateway.WriteClientFolder(Folder());
-    }
     void cleanup() {
         m_folder.reset();
         m_gateway.Control("heartbeat campus answer");
@@ -383,11 +371,8 @@ private slots:
     }
 
     void windowPaintsWhileASlowGatewayAnswers() {
-        testsupport::CSilentListener silent;
-        m_gateway.WriteClientFolder(Folder(), false, silent.Port());
-        WindowUnderTest test(Folder(), std::chrono::milliseconds(1500));
-        test.window->Initialise();
-        test.window->show();
+        const apptest::SilentGatewayWindow slow(m_gateway, Folder());
+        WindowUnderTest& test = *slow.test;
         QVERIFY(QTest::qWaitForWindowExposed(test.window.get()));
         Enter(test, "carol", "Carol-pw-7");
         int paintsWhileBusy = 0;

@@ -67,15 +67,11 @@ QMenu* TrayTools(app::CVORNClientDlg& window) {
 
 // The tray as desktops have it: late, gone, of either kind or none; the window's own menu
 // for a desktop without one; and the start, which shows the window before anything else.
-class TrayTest : public QObject {
+class TrayTest : public apptest::CWindowSuite {
     Q_OBJECT
 
 private:
-    apptest::CGatewayFixture m_gateway;
-    std::unique_ptr<QTemporaryDir> m_folder;
     CStandInTrays m_trays;
-
-    std::filesystem::path Folder() const { return m_folder->path().toStdString(); }
 
     std::unique_ptr<WindowUnderTest>
     MakeWindow(std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
@@ -85,12 +81,8 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_gateway.Start()); }
-    void cleanupTestCase() { m_gateway.Stop(); }
-
     void init() {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_gateway.WriteClientFolder(Folder());
+        NewClientFolder();
         m_trays.Become(Kind::None);
     }
 

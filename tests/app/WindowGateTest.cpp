@@ -308,13 +308,10 @@ private slots:
     // While a connect waits for a slow server, the gateway commands and the delete links
     // are unavailable; exit, help and close wait and run right after it, in order.
     void commandsDuringAnOperationWaitOrAreUnavailable() {
-        testsupport::CSilentListener silent;
-        m_gateway.WriteClientFolder(Folder(), false, silent.Port());
-        WindowUnderTest test(Folder(), std::chrono::milliseconds(1500));
+        apptest::SilentGatewayWindow slow(m_gateway, Folder());
+        WindowUnderTest& test = *slow.test;
         app::CVORNClientDlg& window = *test.window;
-        window.Initialise();
-        window.show();
-        QSignalSpy quit(&window, &app::CVORNClientDlg::quitRequested);
+        const QSignalSpy& quit = slow.quit;
         Enter(window, QStringLiteral("carol"), QStringLiteral("Carol-pw-7"));
         QList<int> unavailable;
         bool asked = false;
@@ -343,13 +340,10 @@ private slots:
     // A session end while the gateway holds its answer stops that exchange at once: it does
     // not wait for its deadline before the end's own disconnect goes out.
     void sessionEndStopsTheRunningExchange() {
-        testsupport::CSilentListener silent;
-        m_gateway.WriteClientFolder(Folder(), false, silent.Port());
-        WindowUnderTest test(Folder(), std::chrono::milliseconds(1500));
+        apptest::SilentGatewayWindow slow(m_gateway, Folder());
+        WindowUnderTest& test = *slow.test;
         app::CVORNClientDlg& window = *test.window;
-        window.Initialise();
-        window.show();
-        QSignalSpy quit(&window, &app::CVORNClientDlg::quitRequested);
+        const QSignalSpy& quit = slow.quit;
         Enter(window, QStringLiteral("carol"), QStringLiteral("Carol-pw-7"));
         // The first turn of the connect's own loop: the exchange runs.
         QTimer::singleShot(0, &window,

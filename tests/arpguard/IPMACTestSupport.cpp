@@ -1,13 +1,13 @@
 #include "tests/arpguard/IPMACTestSupport.h"
 
 #include "arpguard/RemoteIPMACCache.h"
+#include "tests/support/WaitUntil.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <map>
-#include <thread>
 
 namespace arpguardtest {
 namespace {
@@ -46,14 +46,8 @@ std::string Listing(const arpguard::CIPMACCache& cache) {
 }
 
 bool Eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return testsupport::WaitUntil(condition, std::chrono::seconds(20),
+                                  std::chrono::milliseconds(5));
 }
 
 std::string ListDocument(const std::vector<std::pair<std::string, std::string>>& pairs,

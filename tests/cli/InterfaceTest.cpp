@@ -3,6 +3,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFile.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/gatewayd/Certificates.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -153,14 +153,9 @@ protected:
         }
         uplink.gatewayd =
             std::make_unique<testsupport::CBackgroundRun>(kIp, arguments, folder, "gatewayd");
-        ASSERT_TRUE(WaitForFile(folder / "port")) << uplink.gatewayd->Err();
-    }
-
-    static bool WaitForFile(const std::filesystem::path& file) {
-        for (int tries = 0; tries < 1000 && !std::filesystem::exists(file); ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return std::filesystem::exists(file);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return std::filesystem::exists(folder / "port"); },
+                                           std::chrono::seconds(20), std::chrono::milliseconds(20)))
+            << uplink.gatewayd->Err();
     }
 
     // The arguments that run vornctl in the client namespace, in the working directory

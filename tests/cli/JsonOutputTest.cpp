@@ -5,6 +5,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RespondingGatewayd.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestAccounts.h"
 #include "tests/support/TlsTestServer.h"
 #include "tools/gatewayd/Certificates.h"
 
@@ -94,11 +95,7 @@ TEST(JsonObject, NestsObjectsAndArraysInTheOrderAdded) {
 class JsonOutput : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_gatewayd = std::make_unique<CRespondingGatewayd>(
-            "[alice]\npassword = Secret-99\nbalance = 36.80\n"
-            "package = 包月20元\ntime-used = 31小时\n"
-            "paid-addresses = yes\nconnection-limit = 50\n"
-            "[bob]\npassword = Bob-pass-1\nconnection-limit = 50\n");
+        s_gatewayd = std::make_unique<CRespondingGatewayd>(testsupport::kTestAccounts);
         ASSERT_TRUE(s_gatewayd->Started()) << s_gatewayd->Stderr();
     }
 

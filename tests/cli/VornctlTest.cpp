@@ -2,6 +2,7 @@
 #include "tests/support/GatewaydProcess.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestAccounts.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/support/fakes/FixedMachineIdentity.h"
 #include "tools/gatewayd/Certificates.h"
@@ -27,38 +28,6 @@ using testsupport::CGatewaydProcess;
 using testsupport::CTempFolder;
 using testsupport::ProgramRun;
 
-constexpr const char* kAccounts = R"([alice]
-password = Secret-99
-balance = 36.80
-package = 包月20元
-time-used = 31小时
-paid-addresses = yes
-connection-limit = 1
-
-[bob]
-password = Bob-pass-1
-balance = 1.00
-paid-addresses = no
-connection-limit = 3
-
-[carol]
-password = Carol pw 7
-connection-limit = 3
-
-[weak]
-password = abc
-connection-limit = 3
-
-[dave]
-password = Dave-pass-4
-paid-addresses = yes
-connection-limit = 50
-
-[erin]
-password = Erin-pass-5
-connection-limit = 50
-)";
-
 // One gatewayd for the suite, and a working directory that trusts it.
 class VornctlTest : public testing::Test {
 protected:
@@ -68,11 +37,11 @@ protected:
         std::filesystem::create_directories(root / "gateway");
         std::filesystem::create_directories(root / "client");
         std::filesystem::create_directories(root / "untrusting");
-        s_folder->Write("accounts.ini", kAccounts);
+        const std::filesystem::path accounts = testsupport::WriteTestAccounts(root);
         s_gatewayd = std::make_unique<CGatewaydProcess>(root);
         ASSERT_TRUE(s_gatewayd->Start({"--dir", (root / "gateway").string(), "--accounts",
-                                       (root / "accounts.ini").string(), "--tls-port", "0",
-                                       "--port-file", (root / "port").string()}));
+                                       accounts.string(), "--tls-port", "0", "--port-file",
+                                       (root / "port").string()}));
         const std::optional<std::uint16_t> port = s_gatewayd->WaitForPort(root / "port");
         ASSERT_TRUE(port.has_value()) << s_gatewayd->Stderr();
         s_port = *port;
@@ -199,14 +168,14 @@ TEST_F(VornctlTest, WeakPasswordIsAWarningAndTheConnectStillSucceeds) {
 }
 
 TEST_F(VornctlTest, ReadsThePasswordFromStandardInput) {
-    const ProgramRun run = Vornctl({"connect", "-u", "carol", "--password-stdin"}, "Carol pw 7\n");
+    const ProgramRun run = Vornctl({"connect", "-u", "grace", "--password-stdin"}, "Grace pw 7\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out.rfind("状态\t已连接\n用户名\tcarol\n", 0), 0u);
+    EXPECT_EQ(run.out.rfind("状态\t已连接\n用户名\tgrace\n", 0), 0u);
 }
 
 TEST_F(VornctlTest, WithoutATrustedCertificateNothingIsSent) {
     const ProgramRun run =
-        Vornctl({"connect", "-u", "carol", "-p", "Carol pw 7"}, "", "untrusting");
+        Vornctl({"connect", "-u", "grace", "-p", "Grace pw 7"}, "", "untrusting");
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.err.rfind("vornctl: 无效的证书: the trusted certificates could not be loaded", 0),
               0u)
@@ -237,11 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, VornctlFailure,
     testing::Values(
         FailureCase{"wrong password",
-                    {"connect", "-u", "carol", "-p", "wrong-one"},
+                    {"connect", "-u", "grace", "-p", "wrong-one"},
                     1,
                     "vornctl: 口令错误.\n"},
         FailureCase{
-            "empty password", {"connect", "-u", "carol", "-p", ""}, 1, "vornctl: 请输入密码\n"},
+            "empty password", {"connect", "-u", "grace", "-p", ""}, 1, "vornctl: 请输入密码\n"},
         FailureCase{
             "empty user", {"disconnect-all", "-u", "", "-p", "x"}, 2, "vornctl: 请输入用户名\n"},
         FailureCase{"no paid right",
@@ -254,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                     4,
                     "vornctl: 口令错误."},
         FailureCase{"no password and no terminal",
-                    {"connect", "-u", "carol"},
+                    {"connect", "-u", "grace"},
                     64,
                     "vornctl: no password given and no terminal to ask on"},
         FailureCase{"text GBK cannot hold",
@@ -266,13 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
                     64,
                     "vornctl: the user name is longer than 19 bytes in GBK"},
         FailureCase{"usage",
-                    {"connect", "-u", "carol", "--range"},
+                    {"connect", "-u", "grace", "--range"},
                     64,
                     "vornctl: --range: 1 required free|paid missing\n"
                     "Try 'vornctl connect --help'.\n"},
         // "-h" is the password here, not a request for help: it reaches the server.
         FailureCase{"password that looks like an option",
-                    {"connect", "-u", "carol", "-p", "-h"},
+                    {"connect", "-u", "grace", "-p", "-h"},
                     1,
                     "vornctl: 口令错误.\n"}));
 
@@ -281,7 +250,7 @@ TEST_F(VornctlTest, UnreachableServerIsANetworkProblem) {
     const ProgramRun run = testsupport::RunProgram(
         VORNCTL_PATH,
         {"--workdir", (s_folder->Path() / "client").string(), "--gateway",
-         "127.0.0.1:" + std::to_string(closedPort), "connect", "-u", "carol", "-p", "Carol pw 7"},
+         "127.0.0.1:" + std::to_string(closedPort), "connect", "-u", "grace", "-p", "Grace pw 7"},
         "", s_folder->Path());
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.err,
@@ -334,20 +303,22 @@ TEST_F(VornctlTest, ConnectWithoutUserLogsTheDefaultAccountOn) {
 TEST_F(VornctlTest, SavedRangeIsFreeUnlessTheAccountLogsOnAutomatically) {
     const std::string workdir = NewWorkdir("ranges");
     ASSERT_EQ(
-        Vornctl({"connect", "-u", "erin", "-p", "Erin-pass-5", "--save"}, "", workdir).exitCode, 0);
+        Vornctl({"connect", "-u", "heidi", "-p", "Heidi-pass-8", "--save"}, "", workdir).exitCode,
+        0);
     ASSERT_EQ(Vornctl({"connect", "-u", "dave", "-p", "Dave-pass-4", "--remember-password",
                        "--range", "paid"},
                       "", workdir)
                   .exitCode,
               0);
     EXPECT_EQ(Vornctl({"accounts"}, "", workdir).out,
-              "erin\tfree\tno password\n"
+              "heidi\tfree\tno password\n"
               "dave\tfree\tpassword remembered\tdefault\n"
               "automatic log-on: off, arrears prompt: on\n");
 
-    // Saving erin again makes her the default, without a password to log on with.
+    // Saving heidi again makes her the default, without a password to log on with.
     ASSERT_EQ(
-        Vornctl({"connect", "-u", "erin", "-p", "Erin-pass-5", "--save"}, "", workdir).exitCode, 0);
+        Vornctl({"connect", "-u", "heidi", "-p", "Heidi-pass-8", "--save"}, "", workdir).exitCode,
+        0);
     const ProgramRun noPassword = Vornctl({"connect"}, "", workdir);
     EXPECT_EQ(noPassword.exitCode, 1);
     EXPECT_EQ(noPassword.err,
@@ -364,7 +335,7 @@ TEST_F(VornctlTest, SavedRangeIsFreeUnlessTheAccountLogsOnAutomatically) {
 TEST_F(VornctlTest, FailedConnectSavesNothing) {
     const std::string workdir = NewWorkdir("failing");
     EXPECT_EQ(
-        Vornctl({"connect", "-u", "erin", "-p", "wrong-pw", "--auto-logon"}, "", workdir).exitCode,
+        Vornctl({"connect", "-u", "heidi", "-p", "wrong-pw", "--auto-logon"}, "", workdir).exitCode,
         1);
     EXPECT_FALSE(std::filesystem::exists(s_folder->Path() / workdir / "config"));
 }
@@ -379,7 +350,7 @@ TEST_F(VornctlTest, SettingsElementNamesTheGateway) {
     const ProgramRun run =
         testsupport::RunProgram(VORNCTL_PATH,
                                 {"--workdir", (s_folder->Path() / workdir).string(), "connect",
-                                 "-u", "erin", "-p", "Erin-pass-5"},
+                                 "-u", "heidi", "-p", "Heidi-pass-8"},
                                 "", s_folder->Path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // The plain document was sealed into "config" on first use.
@@ -450,8 +421,8 @@ TEST_P(VornctlUnreadableSettings, AreReportedAndNeverReplaced) {
     // that nothing was saved.
     const ProgramRun connect = testsupport::RunProgram(
         VORNCTL_PATH,
-        {"--workdir", folder.string(), "connect", "-u", "erin", "-p", "Erin-pass-5", "--save"}, "",
-        s_folder->Path());
+        {"--workdir", folder.string(), "connect", "-u", "heidi", "-p", "Heidi-pass-8", "--save"},
+        "", s_folder->Path());
     EXPECT_EQ(connect.exitCode, 0) << connect.err;
     EXPECT_EQ(connect.out.rfind("状态\t已连接\n", 0), 0u);
     EXPECT_EQ(connect.err, "vornctl: warning: \"config\" cannot be read: " + GetParam().why +
@@ -495,9 +466,9 @@ TEST_F(VornctlTest, OnlyTheFirstTenAccountsAreOffered) {
 TEST_F(VornctlTest, OverlappingSavesKeepEveryAccount) {
     const std::string workdir = NewWorkdir("overlapping");
     const std::vector<std::pair<std::string, std::string>> accounts = {{"bob", "Bob-pass-1"},
-                                                                       {"carol", "Carol pw 7"},
+                                                                       {"grace", "Grace pw 7"},
                                                                        {"dave", "Dave-pass-4"},
-                                                                       {"erin", "Erin-pass-5"}};
+                                                                       {"heidi", "Heidi-pass-8"}};
     std::vector<pid_t> runs;
     for (const auto& [name, password] : accounts) {
         runs.push_back(

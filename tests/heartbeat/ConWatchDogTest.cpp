@@ -3,6 +3,7 @@
 #include "platform/netio/SystemHostLookup.h"
 #include "platform/netio/UdpSocket.h"
 #include "platform/system/StopWaker.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/fakes/ScriptedHostLookup.h"
 
 #include <arpa/inet.h>
@@ -483,10 +484,7 @@ TEST(ConWatchDogTest, StopEndsASleepingProbeAtOnce) {
     heartbeat::CConWatchDog watchDog;
     ASSERT_TRUE(watchDog.RegisterHBS("cam", "127.0.0.1", server.Port(), 60'000, &recorder, 0));
     ASSERT_TRUE(watchDog.Start());
-    const auto deadline = Clock::now() + kBound;
-    while (server.Probes() == 0 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
+    testsupport::WaitUntil([&] { return server.Probes() != 0; }, kBound, 5ms);
     ASSERT_EQ(server.Probes(), 1);
     const auto before = Clock::now();
     EXPECT_TRUE(watchDog.Stop());

@@ -1,5 +1,6 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -271,10 +271,9 @@ TEST_P(InstalledVornclientTest, SealsItsSettingsInTheChosenFolder) {
     const pid_t pid = testsupport::SpawnProgram("/usr/bin/env", arguments,
                                                 {"", scratch / "out", scratch / "err"});
     ASSERT_GT(pid, 0);
-    for (int wait = 0; wait < 3000 && !fs::exists(folder / "config"); ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(fs::exists(folder / "config")) << testsupport::ReadFile(scratch / "err");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return fs::exists(folder / "config"); },
+                                       std::chrono::seconds(30)))
+        << testsupport::ReadFile(scratch / "err");
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     const std::optional<int> status = testsupport::WaitForProgram(pid);
     ASSERT_TRUE(status.has_value());

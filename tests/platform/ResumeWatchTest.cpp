@@ -2,13 +2,13 @@
 
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -30,10 +30,7 @@ TEST(ResumeWatchTest, WithoutASystemBusStartsNothingAndFailsNothing) {
 // Waits, bounded, until count reaches at least expected; answers it then.
 int WaitForCount(const std::atomic<int>& count, int expected,
                  std::chrono::seconds bound = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (count < expected && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-    }
+    testsupport::WaitUntil([&] { return count >= expected; }, bound);
     return count;
 }
 

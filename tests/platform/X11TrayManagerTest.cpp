@@ -2,6 +2,7 @@
 
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -27,15 +27,16 @@ public:
         m_pid = testsupport::SpawnProgram(
             "/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"},
             {{}, number, folder.Path() / "xvfb.err"});
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (m_pid > 0 && m_display.empty() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(20ms);
-            std::ifstream in(number);
-            std::string line;
-            if (std::getline(in, line) && !line.empty()) {
-                m_display = ":" + line;
-            }
-        }
+        testsupport::WaitUntil(
+            [&] {
+                std::ifstream in(number);
+                std::string line;
+                if (m_pid > 0 && std::getline(in, line) && !line.empty()) {
+                    m_display = ":" + line;
+                }
+                return m_pid <= 0 || !m_display.empty();
+            },
+            20s, 20ms);
     }
     ~CXServer() {
         if (m_pid > 0) {

@@ -2,6 +2,7 @@
 
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
-#include <thread>
 
 namespace testsupport {
 namespace {
@@ -19,14 +19,16 @@ using namespace std::chrono_literals;
 // Only a broken program takes this long: a reconnect comes about 20 s after a drop.
 constexpr auto kOutputBound = 60s;
 
-std::string WaitUntil(const std::filesystem::path& file,
+// Reads file until done holds for its text, bounded; answers the last text read.
+std::string ReadUntil(const std::filesystem::path& file,
                       const std::function<bool(const std::string&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kOutputBound;
-    std::string out = ReadFile(file);
-    while (!done(out) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-        out = ReadFile(file);
-    }
+    std::string out;
+    WaitUntil(
+        [&] {
+            out = ReadFile(file);
+            return done(out);
+        },
+        kOutputBound, 20ms);
     return out;
 }
 
@@ -48,11 +50,11 @@ CBackgroundRun::~CBackgroundRun() {
 }
 
 std::string CBackgroundRun::WaitForOutput(const std::string& expected) const {
-    return WaitUntil(m_out, [&expected](const std::string& out) { return out == expected; });
+    return ReadUntil(m_out, [&expected](const std::string& out) { return out == expected; });
 }
 
 std::string CBackgroundRun::WaitForOutputHolding(const std::string& text, int count) const {
-    return WaitUntil(m_out,
+    return ReadUntil(m_out,
                      [&](const std::string& out) { return Occurrences(out, text) >= count; });
 }
 

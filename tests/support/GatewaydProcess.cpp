@@ -2,6 +2,7 @@
 
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/gatewayd/ControlServer.h"
 #include "tools/gatewayd/StateFolder.h"
 
@@ -13,14 +14,12 @@
 #include <csignal>
 #include <functional>
 #include <map>
-#include <thread>
 
 namespace testsupport {
 namespace {
 
 // Only a broken program takes this long; a slow machine stays far below it.
 constexpr std::chrono::seconds kBound{30};
-constexpr std::chrono::milliseconds kPollInterval{10};
 
 // The ports of a complete port file: the TLS port alone on the first line, then "NAME PORT"
 // lines. Nothing while the text is not such a file.
@@ -71,7 +70,8 @@ CGatewaydProcess::~CGatewaydProcess() {
 
 bool CGatewaydProcess::Start(const std::vector<std::string>& arguments) {
     m_status.reset();
-    m_pid = SpawnProgram(GATEWAYD_PATH, arguments, {{}, m_stdoutPath, m_stderrPath});
+    // Tied to the test: a test program that a sanitizer halts leaves no gatewayd running.
+    m_pid = SpawnTiedProgram(GATEWAYD_PATH, arguments, {{}, m_stdoutPath, m_stderrPath});
     return m_pid > 0;
 }
 
@@ -112,21 +112,24 @@ CGatewaydProcess::StartWithResponders(const std::filesystem::path& folder,
 
 std::optional<std::uint16_t> CGatewaydProcess::WaitForPort(const std::filesystem::path& portFile,
                                                            std::string_view service) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (std::chrono::steady_clock::now() < deadline) {
-        // The program writes the file atomically, so a file that exists is complete.
-        if (const auto ports = ParsePortFile(ReadFile(portFile))) {
-            const auto found = ports->find(service);
-            return found == ports->end() ? std::nullopt : std::optional(found->second);
-        }
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_status = status;
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(kPollInterval);
+    std::optional<std::map<std::string, std::uint16_t, std::less<>>> ports;
+    WaitUntil(
+        [&] {
+            // The program writes the file atomically, so a file that exists is complete.
+            ports = ParsePortFile(ReadFile(portFile));
+            int status = 0;
+            const bool ended = !ports && waitpid(m_pid, &status, WNOHANG) == m_pid;
+            if (ended) {
+                m_status = status;
+            }
+            return ports || ended;
+        },
+        kBound);
+    if (!ports) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const auto found = ports->find(service);
+    return found == ports->end() ? std::nullopt : std::optional(found->second);
 }
 
 bool CGatewaydProcess::Signal(int signal) const {

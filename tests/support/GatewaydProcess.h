@@ -19,7 +19,7 @@ struct ResponderPorts {
 };
 
 // The real gatewayd program, started by a test with its output in files. A process still
-// running at destruction is killed.
+// running at destruction is killed, and so is one whose test program ends in any way.
 class CGatewaydProcess {
 public:
     // stdout and stderr go to files in outputDir.
@@ -51,6 +51,9 @@ public:
 
     // Sends signal to the program.
     bool Signal(int signal) const;
+
+    // The program's process id; -1 before a start.
+    pid_t Pid() const { return m_pid; }
 
     // Waits, bounded, for the program to end and answers its exit code; nothing when it did
     // not end normally or in time (it is then killed).

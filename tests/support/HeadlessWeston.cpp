@@ -1,6 +1,7 @@
 #include "tests/support/HeadlessWeston.h"
 
 #include "tests/support/ProgramRun.h"
+#include "tests/support/WaitUntil.h"
 
 #include <sys/wait.h>
 
@@ -8,7 +9,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <string_view>
-#include <thread>
 
 namespace testsupport {
 namespace {
@@ -29,14 +29,15 @@ CHeadlessWeston::CHeadlessWeston() : m_runtime(m_folder / "runtime") {
                           "--backend=headless-backend.so", std::string("--socket=") + kDisplay,
                           "--no-config", "--idle-time=0"},
                          {{}, m_folder / "weston.out", m_folder / "weston.err"});
-    const auto deadline = std::chrono::steady_clock::now() + kStartBound;
-    while (m_pid > 0 && !IsUp() && std::chrono::steady_clock::now() < deadline) {
-        // A weston that could not start has ended: no need to wait for its socket.
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-            m_pid = -1;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
+    WaitUntil(
+        [this] {
+            // A weston that could not start has ended: no need to wait for its socket.
+            if (m_pid > 0 && !IsUp() && waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = -1;
+            }
+            return m_pid <= 0 || IsUp();
+        },
+        kStartBound, 20ms);
 }
 
 CHeadlessWeston::~CHeadlessWeston() {

@@ -2,6 +2,7 @@
 
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 
 namespace testsupport {
 namespace {
@@ -60,10 +60,7 @@ void CPrivateBus::Spawn() {
     m_pid = SpawnProgram("/usr/bin/dbus-daemon",
                          {"--config-file=" + m_config.string(), "--nofork", "--nopidfile"},
                          {{}, m_folder / "bus.out", m_folder / "bus.err"});
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!IsUp() && m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-    }
+    WaitUntil([this] { return IsUp() || m_pid <= 0; }, 10s);
 }
 
 void CPrivateBus::End() {

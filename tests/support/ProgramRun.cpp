@@ -3,15 +3,16 @@
 #include "platform/system/Launch.h"
 #include "tests/support/EmulatedCommand.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 
 namespace testsupport {
 namespace {
@@ -20,6 +21,47 @@ namespace {
 constexpr std::chrono::seconds kBound{60};
 constexpr std::chrono::milliseconds kPollInterval{5};
 
+// The signals that act as the program sets them, even when the tests were started under
+// nohup or with them ignored.
+constexpr int kStopSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+std::string InputOf(const StandardStreams& streams) {
+    return streams.in.empty() ? "/dev/null" : streams.in.string();
+}
+
+// Opens path onto the descriptor target in a forked child; false when it cannot.
+bool OpenOnto(int target, const char* path, int flags) {
+    const int fd = open(path, flags, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool moved = fd == target || dup2(fd, target) == target;
+    if (fd != target) {
+        close(fd);
+    }
+    return moved;
+}
+
+// The forked child of SpawnTiedProgram: only calls that are safe after a fork, then exec.
+[[noreturn]] void ExecTied(pid_t parent, const platform::CArgumentVector& argv,
+                           const std::string& in, const StandardStreams& streams) {
+    // A parent that ended before the request leaves the child to init: end at once.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        _exit(127);
+    }
+    setsid();
+    for (const int signal : kStopSignals) {
+        std::signal(signal, SIG_DFL);
+    }
+    if (!OpenOnto(STDIN_FILENO, in.c_str(), O_RDONLY) ||
+        !OpenOnto(STDOUT_FILENO, streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC) ||
+        !OpenOnto(STDERR_FILENO, streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC)) {
+        _exit(127);
+    }
+    execve(argv.Program(), argv.Argv(), environ);
+    _exit(127);
+}
+
 } // namespace
 
 pid_t SpawnProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -27,7 +69,7 @@ pid_t SpawnProgram(const std::filesystem::path& program, const std::vector<std::
     const Command command = HostCommand(program, arguments);
     const platform::CArgumentVector argv(command.program, command.arguments);
 
-    const std::string in = streams.in.empty() ? "/dev/null" : streams.in.string();
+    const std::string in = InputOf(streams);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
@@ -37,13 +79,11 @@ pid_t SpawnProgram(const std::filesystem::path& program, const std::vector<std::
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // The stop signals act as the program sets them, even when the tests were started under
-    // nohup or with them ignored.
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGHUP);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
+    for (const int signal : kStopSignals) {
+        sigaddset(&defaults, signal);
+    }
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
@@ -54,24 +94,36 @@ pid_t SpawnProgram(const std::filesystem::path& program, const std::vector<std::
     return spawned == 0 ? pid : -1;
 }
 
-std::optional<int> WaitForProgram(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    int status = 0;
-    for (;;) {
-        const pid_t reaped = waitpid(pid, &status, WNOHANG);
-        if (reaped == pid) {
-            return status;
-        }
-        if (reaped < 0) {
-            return std::nullopt;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(kPollInterval);
+pid_t SpawnTiedProgram(const std::filesystem::path& program,
+                       const std::vector<std::string>& arguments, const StandardStreams& streams) {
+    if (gettid() != getpid()) {
+        return SpawnProgram(program, arguments, streams);
     }
+    const Command command = HostCommand(program, arguments);
+    const platform::CArgumentVector argv(command.program, command.arguments);
+    const std::string in = InputOf(streams);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ExecTied(parent, argv, in, streams);
+    }
+    return pid;
+}
+
+std::optional<int> WaitForProgram(pid_t pid) {
+    int status = 0;
+    pid_t reaped = 0;
+    if (!WaitUntil(
+            [&] {
+                reaped = waitpid(pid, &status, WNOHANG);
+                return reaped != 0;
+            },
+            kBound, kPollInterval)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return std::nullopt;
+    }
+    return reaped == pid ? std::optional(status) : std::nullopt;
 }
 
 ProgramRun RunProgram(const std::filesystem::path& program,

@@ -21,6 +21,13 @@ struct StandardStreams {
 pid_t SpawnProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const StandardStreams& streams);
 
+// Starts program as SpawnProgram does, tied to this process: the kernel kills it with
+// SIGKILL when the thread that started it ends, so a test program that is halted or killed
+// leaves no server behind. Only the main thread ties: a program started from another thread
+// (one that entered a network namespace) would end with that thread, so it is not tied.
+pid_t SpawnTiedProgram(const std::filesystem::path& program,
+                       const std::vector<std::string>& arguments, const StandardStreams& streams);
+
 // Waits, bounded, for pid to end and answers its wait status; past the bound the program is
 // killed and nothing is answered.
 std::optional<int> WaitForProgram(pid_t pid);

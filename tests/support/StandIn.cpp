@@ -1,11 +1,12 @@
 #include "tests/support/StandIn.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace testsupport {
 
@@ -21,13 +22,9 @@ std::filesystem::path WriteStandIn(const CTempFolder& folder, const std::string&
 }
 
 std::string ReadWhenWritten(const std::filesystem::path& file) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(file)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << file << " was not written";
-            return {};
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!WaitUntil([&] { return std::filesystem::exists(file); }, std::chrono::seconds(30))) {
+        ADD_FAILURE() << file << " was not written";
+        return {};
     }
     return ReadFile(file);
 }

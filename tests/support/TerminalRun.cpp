@@ -3,6 +3,7 @@
 #include "platform/system/Launch.h"
 #include "tests/support/EmulatedCommand.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/WaitUntil.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 
 namespace testsupport {
 namespace {
@@ -96,14 +96,7 @@ bool CTerminalRun::EchoIsOn() const {
 }
 
 bool CTerminalRun::WaitForEcho(bool on) const {
-    const auto deadline = Clock::now() + kBound;
-    while (EchoIsOn() != on) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(kPollInterval);
-    }
-    return true;
+    return WaitUntil([&] { return EchoIsOn() == on; }, kBound, kPollInterval);
 }
 
 bool CTerminalRun::Type(std::string_view bytes) const {

@@ -36,8 +36,9 @@ class DialogUnitsTest : public QObject {
 
 private slots:
     void BasesComeFromTheFontMetrics();
-    void ConvertsWithRounding_data();
-    void ConvertsWithRounding();
+    void MapsTemplateRectanglesToPixels_data();
+    void MapsTemplateRectanglesToPixels();
+    void SizeTakesEachAxisFromItsBase();
     void TouchingRectanglesStayTouching();
     void PlaceSetsGeometryAndObjectName();
     void ChineseLabelsFitTheirTemplateWidth();
@@ -62,24 +63,41 @@ void DialogUnitsTest::BasesComeFromTheFontMetrics() {
     QCOMPARE(units.X(0), 0);
 }
 
-void DialogUnitsTest::ConvertsWithRounding_data() {
-    QTest::addColumn<int>("pointSize");
-    QTest::newRow("small") << 8;
-    QTest::newRow("normal") << 9;
-    QTest::newRow("large") << 14;
+void DialogUnitsTest::MapsTemplateRectanglesToPixels_data() {
+    // Fixed bases (pixels of an average character, and of a line) and template rectangles
+    // with the pixels they take: halves round up, and the edges are rounded rather than the
+    // width and height, which may then differ by a pixel from the units of the size alone.
+    QTest::addColumn<int>("baseX");
+    QTest::addColumn<int>("baseY");
+    QTest::addColumn<QRect>("dialog");
+    QTest::addColumn<QRect>("pixels");
+    QTest::newRow("exact") << 8 << 16 << QRect(2, 4, 10, 6) << QRect(4, 8, 20, 12);
+    QTest::newRow("nothing") << 6 << 13 << QRect(0, 0, 0, 0) << QRect(0, 0, 0, 0);
+    QTest::newRow("halves up, not to even") << 6 << 13 << QRect(3, 4, 2, 4) << QRect(5, 7, 3, 6);
+    QTest::newRow("ping OK button") << 6 << 13 << QRect(9, 56, 62, 14) << QRect(14, 91, 93, 23);
+    QTest::newRow("ping Cancel button, width by its edges")
+        << 6 << 13 << QRect(73, 56, 61, 14) << QRect(110, 91, 91, 23);
+    QTest::newRow("left of a touching pair")
+        << 7 << 15 << QRect(7, 7, 13, 5) << QRect(12, 13, 23, 10);
+    QTest::newRow("right of a touching pair")
+        << 7 << 15 << QRect(20, 7, 13, 5) << QRect(35, 13, 23, 10);
+    QTest::newRow("main window at a large font")
+        << 10 << 20 << QRect(0, 0, 175, 331) << QRect(0, 0, 438, 828);
 }
 
-void DialogUnitsTest::ConvertsWithRounding() {
-    QFETCH(int, pointSize);
-    QFont font = ui::DialogFont();
-    font.setPointSize(pointSize);
-    const ui::CDialogUnits units(font);
-    for (int value : {1, 3, 7, 81, 301}) {
-        // value * base / 4 to the nearest pixel, halves upwards.
-        QCOMPARE(units.X(value), (value * units.BaseX() * 2 + 4) / 8);
-        QCOMPARE(units.Y(value), (value * units.BaseY() * 2 + 8) / 16);
-    }
-    QCOMPARE(units.Size(40, 16), QSize(units.X(40), units.Y(16)));
+void DialogUnitsTest::MapsTemplateRectanglesToPixels() {
+    QFETCH(int, baseX);
+    QFETCH(int, baseY);
+    QFETCH(QRect, dialog);
+    QFETCH(QRect, pixels);
+    const ui::CDialogUnits units(ui::DialogFont(), baseX, baseY);
+    QCOMPARE(units.Rect(dialog.x(), dialog.y(), dialog.width(), dialog.height()), pixels);
+}
+
+void DialogUnitsTest::SizeTakesEachAxisFromItsBase() {
+    const ui::CDialogUnits units(ui::DialogFont(), 7, 15);
+    QCOMPARE(units.Size(40, 16), QSize(70, 30));
+    QCOMPARE(units.Size(13, 5), QSize(23, 9));
 }
 
 void DialogUnitsTest::TouchingRectanglesStayTouching() {
