@@ -2,6 +2,9 @@
 
 add_library(vorn_options INTERFACE)
 target_compile_options(vorn_options INTERFACE -Wall -Wextra -Wpedantic)
+if(VORN_WERROR)
+    target_compile_options(vorn_options INTERFACE -Werror)
+endif()
 
 if(VORN_SANITIZE)
     target_compile_options(vorn_options INTERFACE
