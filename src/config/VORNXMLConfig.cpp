@@ -289,7 +289,9 @@ void CVORNXMLConfig::SetSwitch(const char* path, bool on) {
         return;
     }
     pugi::xml_attribute attribute = found.attribute();
-    CheckResult(attribute.set_value(on ? "true" : "false") ? DocResult::Ok : Fail(EINVAL));
+    // The setter answers nothing: a failure leaves its line in the last error.
+    [[maybe_unused]] const bool set =
+        CheckResult(attribute.set_value(on ? "true" : "false") ? DocResult::Ok : Fail(EINVAL));
 }
 
 bool CVORNXMLConfig::GetConPrompt() {
@@ -329,7 +331,9 @@ void CVORNXMLConfig::SetReconnect(bool on) {
     if (!attribute) {
         attribute = style.append_attribute("Reconnect");
     }
-    CheckResult(attribute.set_value(on ? "true" : "false") ? DocResult::Ok : Fail(ENOMEM));
+    // As SetSwitch: a failure leaves its line in the last error.
+    [[maybe_unused]] const bool set =
+        CheckResult(attribute.set_value(on ? "true" : "false") ? DocResult::Ok : Fail(ENOMEM));
 }
 
 bool CVORNXMLConfig::CollectUsers(std::size_t capacity, std::vector<UserInfo>& users) {
@@ -382,7 +386,8 @@ bool CVORNXMLConfig::GetUserList(std::span<UserInfo> records, std::size_t& count
 }
 
 bool CVORNXMLConfig::AddUser(const UserInfo& record) {
-    DeleteUser(record.username.View());
+    // An account of that name need not be there.
+    [[maybe_unused]] const bool replaced = DeleteUser(record.username.View());
     pugi::xpath_node log;
     std::string name;
     std::string password;

@@ -291,7 +291,9 @@ bool CVORNXMLSecureConfig::AddUser(const UserInfo& record) {
     if (!CVORNXMLConfig::AddUser(record)) {
         return false;
     }
-    Record([record](CVORNXMLConfig& store) { store.CVORNXMLConfig::AddUser(record); });
+    Record([record](CVORNXMLConfig& store) {
+        static_cast<void>(store.CVORNXMLConfig::AddUser(record));
+    });
     return true;
 }
 
@@ -299,7 +301,8 @@ bool CVORNXMLSecureConfig::DeleteAllUsers() {
     if (!CVORNXMLConfig::DeleteAllUsers()) {
         return false;
     }
-    Record([](CVORNXMLConfig& store) { store.CVORNXMLConfig::DeleteAllUsers(); });
+    Record(
+        [](CVORNXMLConfig& store) { static_cast<void>(store.CVORNXMLConfig::DeleteAllUsers()); });
     return true;
 }
 
@@ -307,7 +310,7 @@ bool CVORNXMLSecureConfig::SetDefaultUser(std::string_view name) {
     const bool set = CVORNXMLConfig::SetDefaultUser(name);
     if (set && !name.empty()) {
         Record([name = std::string(name)](CVORNXMLConfig& store) {
-            store.CVORNXMLConfig::SetDefaultUser(name);
+            static_cast<void>(store.CVORNXMLConfig::SetDefaultUser(name));
         });
     }
     return set;
@@ -318,7 +321,7 @@ bool CVORNXMLSecureConfig::DeleteUser(std::string_view name) {
         return false;
     }
     Record([name = std::string(name)](CVORNXMLConfig& store) {
-        store.CVORNXMLConfig::DeleteUser(name);
+        static_cast<void>(store.CVORNXMLConfig::DeleteUser(name));
     });
     return true;
 }
