@@ -29,7 +29,7 @@ public:
     bool Start();
 
     // Whether a delay inhibitor is held now.
-    bool HoldsDelayLock() const { return m_lock.isValid(); }
+    [[nodiscard]] bool HoldsDelayLock() const { return m_lock.isValid(); }
 
     // Lets a shutdown that waits on this program go on.
     void ReleaseDelay();

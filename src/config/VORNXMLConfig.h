@@ -79,10 +79,10 @@ public:
     [[nodiscard]] bool GetXml(std::string& text);
 
     // The last failure's text; empty until something fails.
-    std::string_view GetLastError() const { return m_szLastError.View(); }
+    [[nodiscard]] std::string_view GetLastError() const { return m_szLastError.View(); }
 
     // Where the store's files are.
-    std::filesystem::path FilePath(std::string_view name) const;
+    [[nodiscard]] std::filesystem::path FilePath(std::string_view name) const;
 
 protected:
     // Records one of the store's messages, %d being errno as it is now.

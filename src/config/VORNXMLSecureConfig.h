@@ -59,11 +59,11 @@ public:
     [[nodiscard]] bool ConvertPlainConfig();
 
     // Why the last Open, Load or Save failed, in English for the user; empty after success.
-    const std::string& Problem() const { return m_problem; }
+    [[nodiscard]] const std::string& Problem() const { return m_problem; }
 
     // Whether the last Open failed only because the folder holds no settings: neither a
     // "config" (an empty one counts as none) nor a "config.xml".
-    bool FoundNoSettings() const { return m_noSettings; }
+    [[nodiscard]] bool FoundNoSettings() const { return m_noSettings; }
 
     // How long a write waits for the lock.
     void SetLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
