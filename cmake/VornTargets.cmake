@@ -24,9 +24,21 @@ if(VORN_FUZZ)
 endif()
 
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    # Position-independent executables, so that the programs' addresses are randomised.
+    include(CheckPIESupported)
+    check_pie_supported(LANGUAGES C CXX)
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    # The distribution's compiler may define _FORTIFY_SOURCE already, at a lower level.
     target_compile_options(vorn_options INTERFACE
-        -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fPIE)
-    target_link_options(vorn_options INTERFACE -pie -Wl,-z,relro,-z,now)
+        -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS -fstack-protector-strong
+        -fstack-clash-protection -Werror=format-security)
+    # Control-flow protection exists on x86 only; the cross builds for ARM and s390x lack it.
+    include(CheckCXXCompilerFlag)
+    check_cxx_compiler_flag(-fcf-protection VORN_HAS_CF_PROTECTION)
+    if(VORN_HAS_CF_PROTECTION)
+        target_compile_options(vorn_options INTERFACE -fcf-protection)
+    endif()
+    target_link_options(vorn_options INTERFACE -Wl,-z,relro,-z,now)
 endif()
 
 # vorn_add_library(NAME SOURCES...): one static library of the project.
