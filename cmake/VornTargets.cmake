@@ -53,6 +53,7 @@ function(vorn_add_test name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} vorn_options GTest::gtest GTest::gtest_main)
+    target_precompile_headers(${name} REUSE_FROM vorn_gtest_pch)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
         PROPERTIES ENVIRONMENT "VORN_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
