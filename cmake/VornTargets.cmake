@@ -2,6 +2,9 @@
 
 add_library(vorn_options INTERFACE)
 target_compile_options(vorn_options INTERFACE -Wall -Wextra -Wpedantic)
+if(VORN_WERROR)
+    target_compile_options(vorn_options INTERFACE -Werror)
+endif()
 
 if(VORN_SANITIZE)
     target_compile_options(vorn_options INTERFACE
@@ -21,9 +24,21 @@ if(VORN_FUZZ)
 endif()
 
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    # Position-independent executables, so that the programs' addresses are randomised.
+    include(CheckPIESupported)
+    check_pie_supported(LANGUAGES C CXX)
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    # The distribution's compiler may define _FORTIFY_SOURCE already, at a lower level.
     target_compile_options(vorn_options INTERFACE
-        -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fPIE)
-    target_link_options(vorn_options INTERFACE -pie -Wl,-z,relro,-z,now)
+        -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS -fstack-protector-strong
+        -fstack-clash-protection -Werror=format-security)
+    # Control-flow protection exists on x86 only; the cross builds for ARM and s390x lack it.
+    include(CheckCXXCompilerFlag)
+    check_cxx_compiler_flag(-fcf-protection VORN_HAS_CF_PROTECTION)
+    if(VORN_HAS_CF_PROTECTION)
+        target_compile_options(vorn_options INTERFACE -fcf-protection)
+    endif()
+    target_link_options(vorn_options INTERFACE -Wl,-z,relro,-z,now)
 endif()
 
 # vorn_add_library(NAME SOURCES...): one static library of the project.
@@ -38,6 +53,7 @@ function(vorn_add_test name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} vorn_options GTest::gtest GTest::gtest_main)
+    target_precompile_headers(${name} REUSE_FROM vorn_gtest_pch)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
         PROPERTIES ENVIRONMENT "VORN_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

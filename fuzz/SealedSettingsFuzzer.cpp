@@ -19,18 +19,19 @@ const platform::CFixedMachineIdentity kMachine("3d1219c7c4c5404aaa1f6d2a48adfda4
 void ReadEverything(config::CVORNXMLConfig& store) {
     std::array<config::UserInfo, 8> users{};
     std::size_t count = 0;
-    store.GetUserList(users, count);
+    // Only that every reading survives any input counts here, not what it answers.
+    static_cast<void>(store.GetUserList(users, count));
     config::UserText name;
-    store.GetDefaultUser(name);
+    static_cast<void>(store.GetDefaultUser(name));
     config::HBSText server;
-    store.GetHBSCam(server);
-    store.GetHBSDom(server);
-    store.GetHBSInt(server);
-    store.GetConPrompt();
-    store.GetAutoLogon();
-    store.GetServerSettings();
+    static_cast<void>(store.GetHBSCam(server));
+    static_cast<void>(store.GetHBSDom(server));
+    static_cast<void>(store.GetHBSInt(server));
+    static_cast<void>(store.GetConPrompt());
+    static_cast<void>(store.GetAutoLogon());
+    static_cast<void>(store.GetServerSettings());
     std::string text;
-    store.GetXml(text);
+    static_cast<void>(store.GetXml(text));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for the given number of seconds each (default 60).
+# Builds the core without Qt (VORN_DESKTOP=OFF: every program, library and benchmark of
+# it, warnings as errors) with clang, then runs every fuzz target for the given number of
+# seconds each (default 60).
 # Usage: scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,10 +10,11 @@ seconds=${1:-60}
 build=build/fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVORN_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+    -DVORN_FUZZ=ON -DVORN_DESKTOP=OFF -DVORN_WERROR=ON -DBUILD_TESTING=OFF >/dev/null
+# Everything, so that a core target that reaches for Qt fails here.
+cmake --build "$build"
 targets=(fuzz_gateway_answer fuzz_gateway_request fuzz_announcement_document
     fuzz_ipmac_document fuzz_sealed_settings)
-cmake --build "$build" --target "${targets[@]}"
 
 for target in "${targets[@]}"; do
     name=${target#fuzz_}

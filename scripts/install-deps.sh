@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkgconf git
+    build-essential cmake ninja-build pkgconf git ccache
     clang clang-format clang-tidy libclang-rt-14-dev
     libssl-dev openssl
     libpugixml-dev

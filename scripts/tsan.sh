@@ -9,7 +9,8 @@ targets=(gatewayd_tests gateway_transport_tests cli_vornctl_tests platform_http_
     arpguard_namespace_tests ui_notification_box_tests ui_desktop_notice_tests heartbeat_tests app_window_tests
     gatewayd platform_resume_tests platform_shutdown_tests app_reconnect_tests
     app_gate_window_tests)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_TSAN=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_TSAN=ON -DVORN_WERROR=ON \
+    >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 for test in tests/gatewayd/gatewayd_tests tests/gateway/gateway_transport_tests \

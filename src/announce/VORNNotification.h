@@ -72,11 +72,11 @@ public:
     CVORNNotificationMessage& Parse();
 
     // Why the last Download failed, in English.
-    const std::string& LastError() const { return m_lastError; }
+    [[nodiscard]] const std::string& LastError() const { return m_lastError; }
 
     // The announcements kept across fetches, oldest first; read while the thread does not
     // run.
-    const CVORNNotificationMessage& Messages() const { return m_messages; }
+    [[nodiscard]] const CVORNNotificationMessage& Messages() const { return m_messages; }
 
 private:
     void FeedThreadProc();

@@ -23,27 +23,27 @@ public:
     CVORNNotificationMessage& operator=(CVORNNotificationMessage&&) = default;
 
     // The record.
-    const std::string& Title() const { return m_title; }
-    const std::string& Body() const { return m_body; }
-    const std::string& Url() const { return m_url; } // the page a click on it opens
+    [[nodiscard]] const std::string& Title() const { return m_title; }
+    [[nodiscard]] const std::string& Body() const { return m_body; }
+    [[nodiscard]] const std::string& Url() const { return m_url; } // the page a click on it opens
     // False when the record is made; true once it has been taken or put on the popup.
-    bool IsShown() const { return m_shown; }
+    [[nodiscard]] bool IsShown() const { return m_shown; }
     void MarkShown() { m_shown = true; }
 
     // Valid: both the title and the url are non-empty.
-    bool IsValid() const;
+    [[nodiscard]] bool IsValid() const;
 
     // The same announcement: both valid and their titles equal byte for byte. A record
     // that is not valid is the same as none, itself included.
-    bool IsSame(const CVORNNotificationMessage& other) const;
+    [[nodiscard]] bool IsSame(const CVORNNotificationMessage& other) const;
 
     // The list. Pointers to records stay good until the record is removed.
-    std::size_t Count() const { return m_records.size(); }
+    [[nodiscard]] std::size_t Count() const { return m_records.size(); }
     void Clear() { m_records.clear(); }
     // Removes the first min(count, Count()) records.
     void RemoveFirst(std::size_t count);
     // True when some record of the list IsSame(message).
-    bool Contains(const CVORNNotificationMessage& message) const;
+    [[nodiscard]] bool Contains(const CVORNNotificationMessage& message) const;
     // Appends a copy of message's title, body and url, not shown; on a full list the first
     // record goes first. False only when memory runs out, the list then unchanged.
     bool AddCopy(const CVORNNotificationMessage& message);
@@ -54,7 +54,7 @@ public:
     // As FirstUnshown, and marks the record shown.
     CVORNNotificationMessage* TakeFirstUnshown();
     // The records, oldest first.
-    const std::list<CVORNNotificationMessage>& Records() const { return m_records; }
+    [[nodiscard]] const std::list<CVORNNotificationMessage>& Records() const { return m_records; }
 
 private:
     std::string m_body;

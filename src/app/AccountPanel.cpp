@@ -309,7 +309,9 @@ void CAccountPanel::OnDeleteCurrent() {
 void CAccountPanel::ClearDefaultWhenDeleted() {
     config::UserText defaultName;
     if (m_config.GetDefaultUser(defaultName) && defaultName.View() == m_strUserName) {
-        m_config.SetDefaultUser({});
+        // An empty name leaves the default's name in place and answers true; start-up
+        // takes a default that names no saved account for none.
+        [[maybe_unused]] const bool kept = m_config.SetDefaultUser({});
         m_config.SetAutoLogon(false);
     }
 }
@@ -327,7 +329,8 @@ void CAccountPanel::OnDeleteAll() {
     }
     m_writer.Begin();
     if (m_writer.Step(m_config.DeleteAllUsers())) {
-        m_config.SetDefaultUser({});
+        // As above: the default's name stays, and answers true.
+        [[maybe_unused]] const bool kept = m_config.SetDefaultUser({});
         m_config.SetAutoLogon(false);
         [[maybe_unused]] const bool written = m_writer.Commit();
     }

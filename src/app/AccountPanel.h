@@ -51,13 +51,15 @@ public:
     // longer than the client takes: an operation never runs with a stale value.
     bool ReadControls();
 
-    const std::string& UserName() const { return m_strUserName; }
-    const std::string& Password() const { return m_strPassword; }
-    int Range() const { return m_nRange; }
+    [[nodiscard]] const std::string& UserName() const { return m_strUserName; }
+    [[nodiscard]] const std::string& Password() const { return m_strPassword; }
+    [[nodiscard]] int Range() const { return m_nRange; }
 
-    bool SaveAccountChecked() const { return m_chkSaveAccount->isChecked(); }
-    bool RememberPasswordChecked() const { return m_chkRememberPassword->isChecked(); }
-    bool AutoLogonChecked() const { return m_chkAutoLogon->isChecked(); }
+    [[nodiscard]] bool SaveAccountChecked() const { return m_chkSaveAccount->isChecked(); }
+    [[nodiscard]] bool RememberPasswordChecked() const {
+        return m_chkRememberPassword->isChecked();
+    }
+    [[nodiscard]] bool AutoLogonChecked() const { return m_chkAutoLogon->isChecked(); }
     void CheckAutoLogon() { m_chkAutoLogon->setChecked(true); }
 
     void SelectFreeRange();
@@ -86,7 +88,7 @@ public:
 
 private:
     void CreateWidgets(QWidget& clientArea, const ui::CDialogUnits& units);
-    const config::UserInfo* FindUser(std::string_view name) const;
+    [[nodiscard]] const config::UserInfo* FindUser(std::string_view name) const;
     void ShowUser(const config::UserInfo& user);
     void OnSelectUser(int index);
     // The choices of an account not saved: no password, the free range, "save my account"

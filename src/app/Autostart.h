@@ -24,17 +24,17 @@ public:
     // The running user's entry for the running program.
     static CAutostart ForUser();
 
-    std::filesystem::path EntryPath() const;
+    [[nodiscard]] std::filesystem::path EntryPath() const;
 
     // Whether the entry is there and not hidden by the desktop's own switch.
-    bool IsEnabled() const;
+    [[nodiscard]] bool IsEnabled() const;
 
     // Writes the entry (the application's desktop entry, with Exec naming the program) or
     // removes it. False, with why in Error(), when that could not be done; the entry is then
     // as it was.
     bool SetEnabled(bool enabled);
 
-    const std::string& Error() const { return m_error; }
+    [[nodiscard]] const std::string& Error() const { return m_error; }
 
 private:
     bool Fail(std::string why);

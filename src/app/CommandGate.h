@@ -36,9 +36,9 @@ public:
     // are closed as cancelled: the program is ending.
     void Close();
 
-    bool IsBusy() const { return m_running; }
-    bool IsClosed() const { return m_closed; }
-    std::size_t QueuedCount() const { return m_queue.size(); }
+    [[nodiscard]] bool IsBusy() const { return m_running; }
+    [[nodiscard]] bool IsClosed() const { return m_closed; }
+    [[nodiscard]] std::size_t QueuedCount() const { return m_queue.size(); }
 
 signals:
     // A command started (true) or the last one queued has ended (false).

@@ -44,7 +44,7 @@ public:
     void OnDisconnectAll();
 
     // Whether a connect succeeded and no disconnect has closed it since.
-    bool KnowsConnection() const { return m_open.has_value(); }
+    [[nodiscard]] bool KnowsConnection() const { return m_open.has_value(); }
 
     // Hands the account, password and range of the open connection back to the client, so
     // that what was typed since cannot stand in for it; nothing when none is known.

@@ -46,9 +46,9 @@ public:
     // suspend on the system bus when there is one.
     void Load();
 
-    bool IsEnabled() const { return m_enabled; }
-    QAction* MenuItem() const { return m_item; }
-    const heartbeat::CReconnectPolicy& Policy() const { return m_policy; }
+    [[nodiscard]] bool IsEnabled() const { return m_enabled; }
+    [[nodiscard]] QAction* MenuItem() const { return m_item; }
+    [[nodiscard]] const heartbeat::CReconnectPolicy& Policy() const { return m_policy; }
 
     // What the window saw: a connect shown, a disconnect shown, a new reachability state,
     // a resume. Those shown while a reconnect runs are the reconnect's own and not news.

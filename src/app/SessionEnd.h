@@ -31,7 +31,7 @@ public:
     bool Start();
 
     // Whether a delay inhibitor is held now.
-    bool HoldsDelayLock() const { return m_inhibitor.HoldsLock(); }
+    [[nodiscard]] bool HoldsDelayLock() const { return m_inhibitor.HoldsLock(); }
 
     // Lets a shutdown that waits on this program go on.
     void ReleaseDelay();

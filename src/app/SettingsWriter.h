@@ -27,10 +27,10 @@ public:
 
     // A step of the change (AddUser, DeleteUser...) answered done; when not, says why and
     // goes back to the file. Answers done.
-    bool Step(bool done);
+    [[nodiscard]] bool Step(bool done);
 
     // Saves; when that fails, says why and goes back to what the file holds. True when saved.
-    bool Commit();
+    [[nodiscard]] bool Commit();
 
 private:
     void Fail(std::string_view why);

@@ -23,7 +23,7 @@ public:
 
     // True when a running copy answered and has been asked to show itself. False when no
     // copy answers (none runs, it is stopped or busy, or a stale socket is left).
-    bool HandOver() const;
+    [[nodiscard]] bool HandOver() const;
 
     // Takes the name and listens for later copies, replacing a socket that a copy which died
     // left. False when a live copy holds the name (this copy should hand over and end), or
@@ -31,7 +31,7 @@ public:
     bool Listen();
 
     // Whether this copy holds the name.
-    bool HoldsName() const { return m_holdsName; }
+    [[nodiscard]] bool HoldsName() const { return m_holdsName; }
 
 signals:
     // Another copy was started; it waits for this to be handled.
@@ -40,7 +40,7 @@ signals:
 private:
     void OnNewConnection();
 
-    QString LockPath() const;
+    [[nodiscard]] QString LockPath() const;
 
     QString m_name;
     platform::CFileLock m_lock;

@@ -19,7 +19,7 @@ public:
     void ShowRows(const std::vector<gateway::StatusRow>& rows);
 
     // The rows as shown, "label: value" each, for the accessible name and the tests.
-    QStringList RowTexts() const;
+    [[nodiscard]] QStringList RowTexts() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

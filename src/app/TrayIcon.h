@@ -44,15 +44,15 @@ public:
     // Whether a tray host is there now.
     bool TrayThere();
     // The icon is shown on a tray.
-    bool IsShown() const { return m_icon && m_icon->isVisible(); }
+    [[nodiscard]] bool IsShown() const { return m_icon && m_icon->isVisible(); }
     // The kind of tray the icon is shown on; None while it is not.
-    CTrayPresence::Kind ShownOn() const { return m_iconKind; }
-    const QIcon& Image() const { return m_image; }
+    [[nodiscard]] CTrayPresence::Kind ShownOn() const { return m_iconKind; }
+    [[nodiscard]] const QIcon& Image() const { return m_image; }
 
     // What the icon reports, as the platform's tray would report it.
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
-    bool ClickPending() const { return m_bTrayClickPending; }
+    [[nodiscard]] bool ClickPending() const { return m_bTrayClickPending; }
 
 signals:
     // Every report of the icon, before it is acted on.

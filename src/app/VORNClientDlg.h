@@ -104,12 +104,12 @@ public:
     // disconnect has been answered. sessionEnd must outlive the window.
     void AttachSessionEnd(CSessionEnd& sessionEnd);
     // The run has ended (exit or SIGTERM): the program should end without running on.
-    bool HasEnded() const { return m_bEnded; }
+    [[nodiscard]] bool HasEnded() const { return m_bEnded; }
 
     void HideToTray();
     void RestoreWindow();
-    bool IsHidden() const { return m_bHidden; }
-    bool IsBusy() const { return m_gate.IsBusy(); }
+    [[nodiscard]] bool IsHidden() const { return m_bHidden; }
+    [[nodiscard]] bool IsBusy() const { return m_gate.IsBusy(); }
     CCommandGate& Gate() { return m_gate; }
 
     // Whether close, minimise and Escape go to the tray: only where the settings were read
@@ -120,15 +120,15 @@ public:
     CAccountPanel& Panel() { return *m_panel; }
     CTrayIcon& Tray() { return m_tray; }
     CReconnectKeeper& Keeper() { return m_keeper; }
-    const gateway::CQELVORNClient& Client() const { return *m_client; }
+    [[nodiscard]] const gateway::CQELVORNClient& Client() const { return *m_client; }
     // Whether the window knows of a connection it opened and has not closed.
-    bool KnowsConnection() const { return m_flow && m_flow->KnowsConnection(); }
-    int TrayIconShown() const { return m_nTrayIcon; }
+    [[nodiscard]] bool KnowsConnection() const { return m_flow && m_flow->KnowsConnection(); }
+    [[nodiscard]] int TrayIconShown() const { return m_nTrayIcon; }
     // The announcement popup while the feed runs; null otherwise.
-    const ui::CVORNNotificationBox* NotificationBox() const { return m_popup.get(); }
+    [[nodiscard]] const ui::CVORNNotificationBox* NotificationBox() const { return m_popup.get(); }
     // The ARP guard runs and holds its static entry.
-    bool GuardHoldsEntry() const;
-    int WindowIconShown() const { return m_nWindowIcon; }
+    [[nodiscard]] bool GuardHoldsEntry() const;
+    [[nodiscard]] int WindowIconShown() const { return m_nWindowIcon; }
 
     // CFlowHost
     void ShowConnected() override;

@@ -261,7 +261,9 @@ BindOutcome CBindMAC::SetStaticEntry(const platform::NeighbourEntry& live) {
     m_row = row;
     // Written over the learned entry in one step, so that no answer slips in between.
     if (!m_tables.AddPermanentNeighbour(m_row, m_lastRound.error)) {
-        m_pins.Remove();
+        // The failure to report is the entry's; a record left behind names an entry that
+        // is not there.
+        [[maybe_unused]] const bool removed = m_pins.Remove();
         return BindOutcome::EntryNotWritten;
     }
     m_bBound = true;

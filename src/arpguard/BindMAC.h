@@ -100,7 +100,7 @@ public:
     void Unbind();
 
     // Whether the entry is pinned. Safe to call from any thread.
-    virtual bool IsBound() const;
+    [[nodiscard]] virtual bool IsBound() const;
 
     // One attempt, on the calling thread, with the worker not running: removes the entry
     // pinned before, then answers kBindDone (bound or nothing to bind),
@@ -109,7 +109,7 @@ public:
     virtual int Bind();
 
     // How the last attempt ended; read it on the thread that made it.
-    const BindRound& LastRound() const { return m_lastRound; }
+    [[nodiscard]] const BindRound& LastRound() const { return m_lastRound; }
 
     // Set before Start.
     void SetRoundObserver(std::function<void(const BindRound&)> observer);

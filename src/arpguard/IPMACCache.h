@@ -62,7 +62,7 @@ public:
     void KeepOnly(const CIPMACCache& source);
 
     // Whether the cache holds a pair for ip.
-    bool Holds(std::uint32_t ip) const { return m_pairs.contains(ip); }
+    [[nodiscard]] bool Holds(std::uint32_t ip) const { return m_pairs.contains(ip); }
 
     // Adds the pair of an IP text of exactly 8 characters and a MAC text of exactly 12, as
     // Set does; -1 when either has another length.
@@ -91,7 +91,7 @@ public:
     // The pairs as an IP-MAC document, in address order. False when it cannot be built.
     bool WriteDocument(std::string& text) const;
 
-    std::size_t Size() const { return m_pairs.size(); }
+    [[nodiscard]] std::size_t Size() const { return m_pairs.size(); }
     void Clear() { m_pairs.clear(); }
 
 private:

@@ -34,9 +34,9 @@ public:
     int MergeList(const CIPMACCache& list);
 
     // Whether Save can write the pairs: their document is not too long for Load.
-    bool Fits() const;
+    [[nodiscard]] bool Fits() const;
 
-    std::filesystem::path FilePath() const;
+    [[nodiscard]] std::filesystem::path FilePath() const;
 
 private:
     // The text Save seals: the document and its NUL. False when it cannot be built or is

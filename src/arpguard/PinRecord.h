@@ -17,11 +17,11 @@ public:
     // The recorded entry; false when there is none or the file is unusable.
     bool Load(platform::NeighbourEntry& entry) const;
     // Replaces the record atomically; false when it could not.
-    bool Save(const platform::NeighbourEntry& entry) const;
+    [[nodiscard]] bool Save(const platform::NeighbourEntry& entry) const;
     // Removes the record; false when it is still there.
-    bool Remove() const;
+    [[nodiscard]] bool Remove() const;
 
-    std::filesystem::path FilePath() const;
+    [[nodiscard]] std::filesystem::path FilePath() const;
 
 private:
     std::filesystem::path m_folder;

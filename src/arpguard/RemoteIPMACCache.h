@@ -51,7 +51,7 @@ public:
     int DownloadList(std::string& body, bool& whole, const std::stop_token& stop = {});
 
     // Why the last Load or DownloadList failed, in English.
-    const std::string& LastError() const { return m_strLastError; }
+    [[nodiscard]] const std::string& LastError() const { return m_strLastError; }
 
 private:
     std::string m_strHost;

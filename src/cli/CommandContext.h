@@ -42,8 +42,8 @@ public:
     // 0, or says why not and answers the exit status.
     int EnterWorkdir();
 
-    std::FILE* Out() const { return m_out; }
-    std::FILE* Err() const { return m_err; }
+    [[nodiscard]] std::FILE* Out() const { return m_out; }
+    [[nodiscard]] std::FILE* Err() const { return m_err; }
 
     // The saved settings of the working directory, opened on first use.
     CSavedAccounts& Saved();
@@ -57,7 +57,9 @@ public:
     int ChooseOutgoing();
 
     // What ChooseOutgoing found.
-    const std::optional<platform::OutgoingInterface>& Outgoing() const { return m_outgoing; }
+    [[nodiscard]] const std::optional<platform::OutgoingInterface>& Outgoing() const {
+        return m_outgoing;
+    }
 
     // How much a refusal of typed text may say about it.
     enum class Typed {
@@ -80,8 +82,9 @@ public:
 
     // Print "vornctl: MESSAGE" on standard error and answer status. A GBK message may be
     // the server's text: its control characters are shown escaped.
-    int Fail(int status, const std::string& utf8Message) const;
-    int FailGbk(int status, std::string_view gbkMessage) const;
+    // The message is what counts; the status is answered for "return Fail(...)".
+    int Fail(int status, const std::string& utf8Message) const; // NOLINT(modernize-use-nodiscard)
+    int FailGbk(int status, std::string_view gbkMessage) const; // NOLINT(modernize-use-nodiscard)
 
 private:
     void AdviseSiteFiles(const std::filesystem::path& folder) const;

@@ -31,13 +31,13 @@ public:
     // it read, and the result points at one of them.
     ParsedCommandLine Parse(const std::vector<std::string>& arguments);
 
-    const GlobalOptions& Global() const { return m_global; }
+    [[nodiscard]] const GlobalOptions& Global() const { return m_global; }
 
 private:
     void AddGlobalOptions();
     void Add(std::unique_ptr<CSubcommand> command);
-    CSubcommand* Chosen() const;
-    std::string UsageError(const CLI::ParseError& error) const;
+    [[nodiscard]] CSubcommand* Chosen() const;
+    [[nodiscard]] std::string UsageError(const CLI::ParseError& error) const;
 
     CLI::App m_app;
     GlobalOptions m_global;

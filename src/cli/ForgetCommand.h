@@ -12,8 +12,8 @@ public:
     CLI::App* Register(CLI::App& parent) override;
     int Run(CCommandContext& context) override;
 
-    const std::string& Name() const { return m_name; } // UTF-8, as typed
-    bool All() const { return m_all; }
+    [[nodiscard]] const std::string& Name() const { return m_name; } // UTF-8, as typed
+    [[nodiscard]] bool All() const { return m_all; }
 
 private:
     std::string m_name;

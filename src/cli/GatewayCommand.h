@@ -43,15 +43,15 @@ public:
 
     CLI::App* Register(CLI::App& parent) override;
     int Run(CCommandContext& context) override;
-    std::string_view CommandLineSecret() const override;
+    [[nodiscard]] std::string_view CommandLineSecret() const override;
 
-    Action GetAction() const { return m_action; }
-    const GatewayOptions& Options() const { return m_options; }
+    [[nodiscard]] Action GetAction() const { return m_action; }
+    [[nodiscard]] const GatewayOptions& Options() const { return m_options; }
 
 protected:
     // --json, for the commands that have it.
     void AddJsonOption(CLI::App& command, const char* description);
-    bool Json() const { return m_options.json; }
+    [[nodiscard]] bool Json() const { return m_options.json; }
 
     // -u, the password options and --range, with the check that spans them.
     void AddAccountOptions(CLI::App& command);

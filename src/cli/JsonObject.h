@@ -25,7 +25,7 @@ public:
     CJsonObject& Array(std::string_view key, const std::vector<CJsonObject>& values);
 
     // The object as one line of JSON text, without a line end.
-    std::string Str() const;
+    [[nodiscard]] std::string Str() const;
 
 private:
     CJsonObject& Member(std::string_view key, std::string_view json);

@@ -14,7 +14,7 @@ public:
     CLI::App* Register(CLI::App& parent) override;
     int Run(CCommandContext& context) override;
 
-    bool Stay() const { return m_stay; }
+    [[nodiscard]] bool Stay() const { return m_stay; }
 
 private:
     bool m_stay = false;

@@ -156,7 +156,9 @@ bool CSavedAccounts::Forget(std::string_view name, bool& found) {
     }
     config::UserText defaultName;
     if (m_store.GetDefaultUser(defaultName) && defaultName == name) {
-        m_store.SetDefaultUser("");
+        // An empty name leaves the default's name in place and answers true; start-up
+        // takes a default that names no saved account for none.
+        [[maybe_unused]] const bool kept = m_store.SetDefaultUser("");
         m_store.SetAutoLogon(false);
     }
     return Save();
@@ -166,8 +168,10 @@ bool CSavedAccounts::ForgetAll() {
     if (!m_open) {
         return false;
     }
-    m_store.DeleteAllUsers();
-    m_store.SetDefaultUser("");
+    // False for a document without a Log element, which holds no account to forget.
+    [[maybe_unused]] const bool emptied = m_store.DeleteAllUsers();
+    // As in Forget: the default's name stays, and the answer is true.
+    [[maybe_unused]] const bool kept = m_store.SetDefaultUser("");
     m_store.SetAutoLogon(false);
     return Save();
 }

@@ -23,10 +23,10 @@ public:
     // "config" that cannot be read is left as it is, and the settings are not open.
     explicit CSavedAccounts(const std::filesystem::path& installedConfig);
 
-    bool IsOpen() const { return m_open; }
+    [[nodiscard]] bool IsOpen() const { return m_open; }
 
     // Why the settings could not be opened or saved, in English.
-    const std::string& Error() const { return m_error; }
+    [[nodiscard]] const std::string& Error() const { return m_error; }
 
     // The Server element of the settings; when they are not open, that of a readable
     // "config.xml", which is only read.

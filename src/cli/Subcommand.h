@@ -25,7 +25,7 @@ public:
 
     // A secret that the parsed command line carried (a password given with -p), to be
     // hidden from other users' view of the program's arguments; empty when there is none.
-    virtual std::string_view CommandLineSecret() const { return {}; }
+    [[nodiscard]] virtual std::string_view CommandLineSecret() const { return {}; }
 };
 
 } // namespace cli

@@ -14,7 +14,7 @@ public:
     CLI::App* Register(CLI::App& parent) override;
     int Run(CCommandContext& context) override;
 
-    const std::optional<unsigned>& Seconds() const { return m_seconds; }
+    [[nodiscard]] const std::optional<unsigned>& Seconds() const { return m_seconds; }
 
 private:
     std::optional<unsigned> m_seconds;

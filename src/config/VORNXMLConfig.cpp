@@ -288,7 +288,9 @@ void CVORNXMLConfig::SetSwitch(const char* path, bool on) {
         return;
     }
     pugi::xml_attribute attribute = found.attribute();
-    CheckResult(attribute.set_value(on ? "true" : "false") ? DocResult::Ok : Fail(EINVAL));
+    // The setter answers nothing: a failure leaves its line in the last error.
+    [[maybe_unused]] const bool set =
+        CheckResult(attribute.set_value(on ? "true" : "false") ? DocResult::Ok : Fail(EINVAL));
 }
 
 bool CVORNXMLConfig::GetConPrompt() {
@@ -328,7 +330,9 @@ void CVORNXMLConfig::SetReconnect(bool on) {
     if (!attribute) {
         attribute = style.append_attribute("Reconnect");
     }
-    CheckResult(attribute.set_value(on ? "true" : "false") ? DocResult::Ok : Fail(ENOMEM));
+    // As SetSwitch: a failure leaves its line in the last error.
+    [[maybe_unused]] const bool set =
+        CheckResult(attribute.set_value(on ? "true" : "false") ? DocResult::Ok : Fail(ENOMEM));
 }
 
 bool CVORNXMLConfig::CollectUsers(std::size_t capacity, std::vector<UserInfo>& users) {
@@ -381,8 +385,9 @@ bool CVORNXMLConfig::GetUserList(std::span<UserInfo> records, std::size_t& count
 }
 
 bool CVORNXMLConfig::AddUser(const UserInfo& record) {
-    // This class's own: a store that records its changes records the addition as one.
-    CVORNXMLConfig::DeleteUser(record.username.View());
+    // This class's own: a store that records its changes records the addition as one. An
+    // account of that name need not be there.
+    [[maybe_unused]] const bool replaced = CVORNXMLConfig::DeleteUser(record.username.View());
     pugi::xpath_node log;
     std::string name;
     std::string password;

@@ -40,50 +40,50 @@ public:
     CVORNXMLConfig(const CVORNXMLConfig&) = delete;
     CVORNXMLConfig& operator=(const CVORNXMLConfig&) = delete;
 
-    bool GetConPrompt() override;
+    [[nodiscard]] bool GetConPrompt() override;
     void SetConPrompt(bool on) override;
-    bool Load() override;
-    bool Save() override;
-    bool GetUserList(std::span<UserInfo> records, std::size_t& count) override;
-    bool AddUser(const UserInfo& record) override;
-    bool DeleteAllUsers() override;
-    bool SetDefaultUser(std::string_view name) override;
-    bool GetDefaultUser(UserText& name) override;
-    bool GetAutoLogon() override;
+    [[nodiscard]] bool Load() override;
+    [[nodiscard]] bool Save() override;
+    [[nodiscard]] bool GetUserList(std::span<UserInfo> records, std::size_t& count) override;
+    [[nodiscard]] bool AddUser(const UserInfo& record) override;
+    [[nodiscard]] bool DeleteAllUsers() override;
+    [[nodiscard]] bool SetDefaultUser(std::string_view name) override;
+    [[nodiscard]] bool GetDefaultUser(UserText& name) override;
+    [[nodiscard]] bool GetAutoLogon() override;
     void SetAutoLogon(bool on) override;
-    bool GetReconnect() override;
+    [[nodiscard]] bool GetReconnect() override;
     void SetReconnect(bool on) override;
-    bool GetHBSCam(HBSText& text) override;
-    bool SetHBSCam(std::string_view text) override;
-    bool GetHBSDom(HBSText& text) override;
-    bool SetHBSDom(std::string_view text) override;
-    bool GetHBSInt(HBSText& text) override;
-    bool SetHBSInt(std::string_view text) override;
+    [[nodiscard]] bool GetHBSCam(HBSText& text) override;
+    [[nodiscard]] bool SetHBSCam(std::string_view text) override;
+    [[nodiscard]] bool GetHBSDom(HBSText& text) override;
+    [[nodiscard]] bool SetHBSDom(std::string_view text) override;
+    [[nodiscard]] bool GetHBSInt(HBSText& text) override;
+    [[nodiscard]] bool SetHBSInt(std::string_view text) override;
 
     // True for DocResult::Ok; otherwise records "Fail!ErrorCode %d\n" with errno and
     // answers false.
-    virtual bool CheckResult(DocResult result);
+    [[nodiscard]] virtual bool CheckResult(DocResult result);
 
     // Removes the first saved account named exactly name (byte for byte). False when none
     // matched, or when the search met an account without a name before finding one.
-    virtual bool DeleteUser(std::string_view name);
+    [[nodiscard]] virtual bool DeleteUser(std::string_view name);
 
     // The optional Server element. Fields that are missing or unusable stay empty.
-    ServerSettings GetServerSettings();
+    [[nodiscard]] ServerSettings GetServerSettings();
 
     // Replaces the document with the one in text (up to its first NUL byte). On false the
     // document is kept and the last error reads "Error Number:%d\n".
-    bool LoadXml(std::string_view text);
+    [[nodiscard]] bool LoadXml(std::string_view text);
 
     // The document serialised as GBK text. False when there is no document to serialise, or
     // when it holds a character that GBK lacks where no character reference may stand.
-    bool GetXml(std::string& text);
+    [[nodiscard]] bool GetXml(std::string& text);
 
     // The last failure's text; empty until something fails.
-    std::string_view GetLastError() const { return m_szLastError.View(); }
+    [[nodiscard]] std::string_view GetLastError() const { return m_szLastError.View(); }
 
     // Where the store's files are.
-    std::filesystem::path FilePath(std::string_view name) const;
+    [[nodiscard]] std::filesystem::path FilePath(std::string_view name) const;
 
 protected:
     // Records one of the store's messages, %d being code (errno as it is now by default).

@@ -298,7 +298,9 @@ bool CVORNXMLSecureConfig::AddUser(const UserInfo& record) {
     if (!CVORNXMLConfig::AddUser(record)) {
         return false;
     }
-    Record([record](CVORNXMLConfig& store) { store.CVORNXMLConfig::AddUser(record); });
+    Record([record](CVORNXMLConfig& store) {
+        static_cast<void>(store.CVORNXMLConfig::AddUser(record));
+    });
     return true;
 }
 
@@ -306,7 +308,8 @@ bool CVORNXMLSecureConfig::DeleteAllUsers() {
     if (!CVORNXMLConfig::DeleteAllUsers()) {
         return false;
     }
-    Record([](CVORNXMLConfig& store) { store.CVORNXMLConfig::DeleteAllUsers(); });
+    Record(
+        [](CVORNXMLConfig& store) { static_cast<void>(store.CVORNXMLConfig::DeleteAllUsers()); });
     return true;
 }
 
@@ -314,7 +317,7 @@ bool CVORNXMLSecureConfig::SetDefaultUser(std::string_view name) {
     const bool set = CVORNXMLConfig::SetDefaultUser(name);
     if (set && !name.empty()) {
         Record([name = std::string(name)](CVORNXMLConfig& store) {
-            store.CVORNXMLConfig::SetDefaultUser(name);
+            static_cast<void>(store.CVORNXMLConfig::SetDefaultUser(name));
         });
     }
     return set;
@@ -325,7 +328,7 @@ bool CVORNXMLSecureConfig::DeleteUser(std::string_view name) {
         return false;
     }
     Record([name = std::string(name)](CVORNXMLConfig& store) {
-        store.CVORNXMLConfig::DeleteUser(name);
+        static_cast<void>(store.CVORNXMLConfig::DeleteUser(name));
     });
     return true;
 }

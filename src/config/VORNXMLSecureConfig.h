@@ -37,7 +37,7 @@ public:
     // changes not saved yet. False, with the document kept, when the file is missing (no
     // message), not a regular file (never waited on), longer than a sealed block, sealed
     // elsewhere, damaged, or holds no well-formed document.
-    bool Load() override;
+    [[nodiscard]] bool Load() override;
 
     // Under the lock: reads the current "config" (when there is one), applies the changes
     // made since the last Load or Save, seals the document, followed by one NUL byte, and
@@ -46,24 +46,24 @@ public:
     // "config" is as it was: when it cannot be read, when the lock cannot be had within the
     // wait, or when the document is refused with "protected data is too large" because it
     // could not be unsealed again.
-    bool Save() override;
+    [[nodiscard]] bool Save() override;
 
     // The start-up entry: Load; when there is no "config" (or an empty one), seal
     // "config.xml" into "config" (ConvertPlainConfig) and Load again. A "config" that cannot
     // be read is left as it is, and Open answers false.
-    bool Open();
+    [[nodiscard]] bool Open();
 
     // Under the lock, seals the bytes of "config.xml" exactly as they stand into "config",
     // replacing it atomically. False, with "config" as it was, when "config.xml" is missing
     // or too large for a sealed file, or the sealing, the lock or the write fails.
-    bool ConvertPlainConfig();
+    [[nodiscard]] bool ConvertPlainConfig();
 
     // Why the last Open, Load or Save failed, in English for the user; empty after success.
-    const std::string& Problem() const { return m_problem; }
+    [[nodiscard]] const std::string& Problem() const { return m_problem; }
 
     // Whether the last Open failed only because the folder holds no settings: neither a
     // "config" (an empty one counts as none) nor a "config.xml".
-    bool FoundNoSettings() const { return m_noSettings; }
+    [[nodiscard]] bool FoundNoSettings() const { return m_noSettings; }
 
     // How long a write waits for the lock.
     void SetLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
@@ -72,12 +72,14 @@ public:
     void SetConPrompt(bool on) override;
     void SetAutoLogon(bool on) override;
     void SetReconnect(bool on) override;
-    bool AddUser(const UserInfo& record) override;
-    bool DeleteAllUsers() override;
-    bool SetDefaultUser(std::string_view name) override;
-    bool DeleteUser(std::string_view name) override;
+    [[nodiscard]] bool AddUser(const UserInfo& record) override;
+    [[nodiscard]] bool DeleteAllUsers() override;
+    [[nodiscard]] bool SetDefaultUser(std::string_view name) override;
+    [[nodiscard]] bool DeleteUser(std::string_view name) override;
 
 private:
+    // A change replayed on another program's settings that no longer applies there (an
+    // account that program deleted already, say) is passed over: what it answers is ignored.
     using Change = std::function<void(CVORNXMLConfig&)>;
 
     enum class FileState { Loaded, Missing, Unreadable };

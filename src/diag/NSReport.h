@@ -46,7 +46,7 @@ public:
     static OpenReport TextEditor(platform::CMessageBox& messageBox);
 
     // Where Report writes.
-    std::filesystem::path ReportPath() const { return m_folder / kFileName; }
+    [[nodiscard]] std::filesystem::path ReportPath() const { return m_folder / kFileName; }
 
 private:
     // Each writer appends its part to file and answers 0 or -1; why says what could not be

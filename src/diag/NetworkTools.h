@@ -53,7 +53,7 @@ public:
 private:
     // The tool's script, absolute (the terminal may start in a folder of its own); empty
     // when neither folder holds it.
-    std::filesystem::path FindScript(Tool tool) const;
+    [[nodiscard]] std::filesystem::path FindScript(Tool tool) const;
 
     std::filesystem::path m_folder;
     std::optional<platform::TerminalEmulator> m_terminal;

@@ -17,16 +17,16 @@ struct GatewayServer {
     std::uint16_t httpPort = kDefaultHttpPort;
 
     // The host as a URL or a Host header writes it: an IPv6 address in brackets.
-    std::string UrlHost() const;
+    [[nodiscard]] std::string UrlHost() const;
 
     // "host:port" of the TLS endpoint, as a connection target and in the request URL.
-    std::string TlsAuthority() const;
+    [[nodiscard]] std::string TlsAuthority() const;
 
     // The site's home page over http, with the port only when it is not the default.
-    std::string HomePage() const;
+    [[nodiscard]] std::string HomePage() const;
 
     // The site's page of this client (its manual and downloads), over https.
-    std::string ClientPage() const;
+    [[nodiscard]] std::string ClientPage() const;
 };
 
 // The server that this build was configured for, on the default ports.

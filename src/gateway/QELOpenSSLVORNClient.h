@@ -49,7 +49,7 @@ public:
     bool DoOperation(int op) override;
 
     // The complete request for op, built from the stored account parameters.
-    std::string BuildRequest(int op) const;
+    [[nodiscard]] std::string BuildRequest(int op) const;
 
     // Encodes a password for the query: a space becomes "+", the URL delimiters and the
     // control bytes "%XX"; every other byte stays as it is.

@@ -69,7 +69,7 @@ public:
     virtual int Connect();
 
     // The current message: a validation text, a transport or parse error, the server's reason.
-    virtual std::string_view GetMessage() const;
+    [[nodiscard]] virtual std::string_view GetMessage() const;
 
     // Closes this connection with whatever account is stored, unchecked. Answers the
     // transport's result; on true the client no longer believes it is connected.
@@ -98,9 +98,9 @@ public:
     // Whether Connect and DisconnectAll show the weak-password advisory; on until turned
     // off. A reconnect made without the user turns it off: the user has seen it already.
     void SetPasswordAdvisory(bool on) { m_bAdvise = on; }
-    bool PasswordAdvisory() const { return m_bAdvise; }
+    [[nodiscard]] bool PasswordAdvisory() const { return m_bAdvise; }
 
-    bool IsConnected() const { return m_bConnected; }
+    [[nodiscard]] bool IsConnected() const { return m_bConnected; }
 
     // From now on a stop request through stop ends the running exchange at once, and every
     // later one before it starts: the operation fails with a message that says it was
@@ -111,24 +111,24 @@ public:
     // for a connect, every required key was read. On false the message says why.
     bool ParseResponse(std::string_view answer, bool isConnect);
 
-    const GatewayResult& GetResult() const { return m_result; }
-    const GatewayServer& GetServer() const { return m_server; }
+    [[nodiscard]] const GatewayResult& GetResult() const { return m_result; }
+    [[nodiscard]] const GatewayServer& GetServer() const { return m_server; }
 
 protected:
     // Replaces the whole message; text longer than the buffer is cut at a character.
     void SetMessage(std::string_view text) { m_szMessage.AssignCut(text); }
 
-    std::string_view UserName() const { return m_szUserName.View(); }
-    std::string_view Password() const { return m_szPassword.View(); }
-    char RangeChar() const { return m_cRange; }
-    const std::stop_token& StopToken() const { return m_stop; }
+    [[nodiscard]] std::string_view UserName() const { return m_szUserName.View(); }
+    [[nodiscard]] std::string_view Password() const { return m_szPassword.View(); }
+    [[nodiscard]] char RangeChar() const { return m_cRange; }
+    [[nodiscard]] const std::stop_token& StopToken() const { return m_stop; }
 
 private:
     template <std::size_t N>
     bool ReadField(std::string_view block, std::string_view key, platform::CFixedText<N>& field);
     bool ReadScratch(std::string_view block, std::string_view key, std::string& value);
     bool ParseConnectFields(std::string_view block);
-    int ClassifyRefusal(int provisionalCode) const;
+    [[nodiscard]] int ClassifyRefusal(int provisionalCode) const;
 
     GatewayServer m_server;
     platform::CMessageBox& m_messageBox;

@@ -62,9 +62,11 @@ public:
     // true: a probe always ends.
     bool Stop();
 
-    bool IsRunning() const { return m_bRunning; }
-    std::size_t Count() const { return m_nCount; }
-    const HBSRecord& Server(std::size_t position) const { return m_servers.at(position); }
+    [[nodiscard]] bool IsRunning() const { return m_bRunning; }
+    [[nodiscard]] std::size_t Count() const { return m_nCount; }
+    [[nodiscard]] const HBSRecord& Server(std::size_t position) const {
+        return m_servers.at(position);
+    }
 
 private:
     void Probe(const std::stop_token& stop, HBSRecord& record);

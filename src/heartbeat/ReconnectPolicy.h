@@ -75,15 +75,15 @@ public:
     // What to do at now. A reconnect it answers moves the phase to Attempting.
     ReconnectDecision Next(ReconnectClock::time_point now);
 
-    Phase GetPhase() const { return m_phase; }
+    [[nodiscard]] Phase GetPhase() const { return m_phase; }
     // Why the pending reconnect is wanted, in English; empty while none was.
-    const std::string& Trigger() const { return m_trigger; }
+    [[nodiscard]] const std::string& Trigger() const { return m_trigger; }
     // Why the policy stopped, in English; empty unless Stopped.
-    const std::string& Reason() const { return m_reason; }
+    [[nodiscard]] const std::string& Reason() const { return m_reason; }
     // When the pending reconnect is due (without regard to the campus server).
-    ReconnectClock::time_point RetryAt() const { return m_retryAt; }
+    [[nodiscard]] ReconnectClock::time_point RetryAt() const { return m_retryAt; }
     // Failed attempts since the last connect that succeeded.
-    int Failures() const { return m_failures; }
+    [[nodiscard]] int Failures() const { return m_failures; }
 
     // The delay after the failures-th failed attempt in a row (from 1), before the jitter.
     static std::chrono::milliseconds BackoffDelay(int failures);

@@ -16,7 +16,7 @@ public:
 
     // Whether "不用再提示" was ticked when the prompt closed with "确定"; false after any
     // other close, whatever the box showed.
-    bool NoPrompt() const { return m_bNoPrompt; }
+    [[nodiscard]] bool NoPrompt() const { return m_bNoPrompt; }
 
     void accept() override;
 

@@ -35,20 +35,20 @@ public:
     // The units of font when its bases are known already: baseX and baseY pixels.
     CDialogUnits(const QFont& font, int baseX, int baseY);
 
-    int X(int dialogUnitsX) const; // horizontal: average char width / 4
-    int Y(int dialogUnitsY) const; // vertical: char height / 8
-    QSize Size(int width, int height) const;
+    [[nodiscard]] int X(int dialogUnitsX) const; // horizontal: average char width / 4
+    [[nodiscard]] int Y(int dialogUnitsY) const; // vertical: char height / 8
+    [[nodiscard]] QSize Size(int width, int height) const;
     // A template rectangle; its edges are mapped one by one, so that rectangles that touch
     // in the template touch on the screen.
-    QRect Rect(int x, int y, int width, int height) const;
+    [[nodiscard]] QRect Rect(int x, int y, int width, int height) const;
     // Places widget at the template rectangle and gives it the object name "id<id>"; an id
     // of 0 or less leaves the name alone (the template's unnamed statics).
     void Place(QWidget& widget, int id, int x, int y, int width, int height) const;
 
-    int BaseX() const { return m_baseX; }
-    int BaseY() const { return m_baseY; }
+    [[nodiscard]] int BaseX() const { return m_baseX; }
+    [[nodiscard]] int BaseY() const { return m_baseY; }
     // The font the units were taken from, for the window to show its texts in.
-    const QFont& Font() const { return m_font; }
+    [[nodiscard]] const QFont& Font() const { return m_font; }
 
 private:
     QFont m_font;

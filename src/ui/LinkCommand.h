@@ -19,7 +19,7 @@ public:
     // Sets the command and answers true. A command longer than kMaxLength is refused: none
     // is left (a cut address would open another page) and false is answered.
     bool Set(const QString& command);
-    const QString& Text() const { return m_command; }
+    [[nodiscard]] const QString& Text() const { return m_command; }
 
     // Opens the command through the url policy, or shows "No Command" with messages when
     // there is none or the policy refuses it; answers whether it was handed to the desktop.

@@ -36,11 +36,11 @@ public:
     // refused: the link is left with no command (a cut address would open another page)
     // and false is answered.
     bool SetCommand(const QString& command);
-    const QString& Command() const { return m_command.Text(); }
+    [[nodiscard]] const QString& Command() const { return m_command.Text(); }
 
     // Blue (0, 0, 255) while the mouse is over the link, black otherwise.
-    QColor GetLinkColor() const;
-    bool IsHovered() const { return m_bHover; }
+    [[nodiscard]] QColor GetLinkColor() const;
+    [[nodiscard]] bool IsHovered() const { return m_bHover; }
 
     // What a click does: opens the command through the url policy, or says "No Command".
     void Activate();

@@ -16,8 +16,8 @@ class CPingDialog : public CTemplateDialog {
 public:
     explicit CPingDialog(QWidget* parent = nullptr);
 
-    const QString& Host() const { return m_host; }
-    bool Continuous() const { return m_continuous; }
+    [[nodiscard]] const QString& Host() const { return m_host; }
+    [[nodiscard]] bool Continuous() const { return m_continuous; }
 
     void accept() override;
 

@@ -13,7 +13,7 @@ class CPopupCloseButton final : public QAbstractButton {
 public:
     explicit CPopupCloseButton(QWidget* parent = nullptr);
 
-    bool IsHovered() const { return m_hovered; }
+    [[nodiscard]] bool IsHovered() const { return m_hovered; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

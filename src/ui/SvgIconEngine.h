@@ -36,8 +36,8 @@ public:
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override;
-    QIconEngine* clone() const override;
-    QString key() const override;
+    [[nodiscard]] QIconEngine* clone() const override;
+    [[nodiscard]] QString key() const override;
     bool isNull() override;
 
 private:

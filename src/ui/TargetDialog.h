@@ -23,7 +23,7 @@ public:
 
     CTargetDialog(QWidget* parent, const Template& dialogTemplate);
 
-    const QString& Host() const { return m_host; }
+    [[nodiscard]] const QString& Host() const { return m_host; }
 
     void accept() override;
 

@@ -27,7 +27,7 @@ public:
     // width and height: the template's client size in dialog units.
     CTemplateDialog(QWidget* parent, const QString& caption, int width, int height);
 
-    const CDialogUnits& Units() const { return m_units; }
+    [[nodiscard]] const CDialogUnits& Units() const { return m_units; }
 
 protected:
     // Static text; wrap breaks it into lines at the rectangle's width.

@@ -35,6 +35,16 @@ using Kind = testsupport::ConnectionScript::Kind;
 constexpr const char* kHost = "127.0.0.1";
 constexpr std::chrono::milliseconds kShortTimeout{300};
 
+// Options that trust trustFile and give each operation timeout, the rest at their defaults.
+gateway::TransportOptions
+Trusting(const std::filesystem::path& trustFile,
+         std::chrono::milliseconds timeout = gateway::TransportOptions{}.timeout) {
+    gateway::TransportOptions options;
+    options.trustFile = trustFile;
+    options.timeout = timeout;
+    return options;
+}
+
 const std::string kConnectAnswer =
     "HTTP/1.0 200 OK\r\n\r\nVORNCLIENT_START SUCCESS=YES USERNAME=alice FIXRATE=NO "
     "SCOPE=domestic DEFICIT=NO CONNECTIONS=1 BALANCE=12.5 IP=127.0.0.1 MESSAGE=hi "
@@ -79,7 +89,7 @@ protected:
 
     std::unique_ptr<CQELOpenSSLVORNClient>
     MakeClient(std::uint16_t port, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
-        return MakeClient(port, gateway::TransportOptions{m_trustFile->Path(), timeout});
+        return MakeClient(port, Trusting(m_trustFile->Path(), timeout));
     }
 
     const gatewayd::Credentials m_credentials = gatewayd::IssueCredentials({kHost, "localhost"});
@@ -107,7 +117,7 @@ TEST_P(TransportRequest, ServerReceivesTheExactRequestBytes) {
     const auto server = StartServer({ConnectionScript::Answer(kConnectAnswer)});
     ASSERT_NE(server->Port(), gateway::kDefaultTlsPort);
     CQELOpenSSLVORNClient client(gateway::GatewayServer{kHost, server->Port()}, m_messageBox,
-                                 {m_trustFile->Path()});
+                                 Trusting(m_trustFile->Path()));
     ASSERT_TRUE(client.SetUserName("a b&c"));
     ASSERT_TRUE(client.SetPassword("p w&d=?x"));
     if (row.range != 0) {
@@ -258,7 +268,7 @@ TEST_P(TransportUntrusted, EveryOperationIsRefusedBeforeAnyRequestByte) {
     const testsupport::CTempFile trustFile(
         row.signedByTrustedAuthority ? issued.caCertificatePem : m_credentials.caCertificatePem);
     CQELOpenSSLVORNClient client(gateway::GatewayServer{row.host, server.Port()}, m_messageBox,
-                                 {trustFile.Path()});
+                                 Trusting(trustFile.Path()));
     ASSERT_TRUE(client.SetUserName("alice"));
     ASSERT_TRUE(client.SetPassword("s3cret-pw"));
     ASSERT_TRUE(client.SetRange(gateway::RANGE_FREE));
@@ -302,7 +312,7 @@ TEST_F(TransportTest, SendsTheHostNameButNoAddressAsTheServerName) {
     const auto server = StartServer({ConnectionScript::Answer(kConnectAnswer)});
     for (const char* host : {"localhost", kHost}) {
         CQELOpenSSLVORNClient client(gateway::GatewayServer{host, server->Port()}, m_messageBox,
-                                     {m_trustFile->Path()});
+                                     Trusting(m_trustFile->Path()));
         ASSERT_TRUE(client.SetUserName("alice"));
         ASSERT_TRUE(client.SetPassword("s3cret-pw"));
         EXPECT_TRUE(client.Disconnect()) << host << ": " << Shown(client.GetMessage());
@@ -331,7 +341,7 @@ TEST_P(TransportUnloadableTrust, SaysWhereTheTrustedCertificatesAreExpectedAndDo
         trustFile = std::make_unique<testsupport::CTempFile>(GetParam().content);
         trustPath = trustFile->Path();
     }
-    const auto client = MakeClient(server->Port(), gateway::TransportOptions{trustPath});
+    const auto client = MakeClient(server->Port(), Trusting(trustPath));
 
     const std::string expected =
         platform::GbkFromLiteral("无效的证书") +
@@ -399,7 +409,8 @@ private:
 
 TEST_F(TransportTest, HostNameLookupIsBoundedByTheTimeOut) {
     const CSilentNameServer nameServer;
-    gateway::TransportOptions options{m_trustFile->Path(), kShortTimeout, {nameServer.Address()}};
+    auto options = Trusting(m_trustFile->Path(), kShortTimeout);
+    options.nameServers = {nameServer.Address()};
     CQELOpenSSLVORNClient client(gateway::GatewayServer{"gateway.unanswered.test", 5428},
                                  m_messageBox, options);
     ASSERT_TRUE(client.SetUserName("alice"));
@@ -414,7 +425,7 @@ TEST_F(TransportTest, HostNameLookupIsBoundedByTheTimeOut) {
 TEST_F(TransportTest, HostNamesAreLookedUp) {
     const auto server = StartServer({ConnectionScript::Answer(kConnectAnswer)});
     CQELOpenSSLVORNClient client(gateway::GatewayServer{"localhost", server->Port()}, m_messageBox,
-                                 {m_trustFile->Path()});
+                                 Trusting(m_trustFile->Path()));
     ASSERT_TRUE(client.SetUserName("alice"));
     ASSERT_TRUE(client.SetPassword("s3cret-pw"));
     ASSERT_TRUE(client.SetRange(gateway::RANGE_FREE));
@@ -545,7 +556,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TransportTest, GoesOutThroughTheInterfaceGiven) {
     const auto server = StartServer({ConnectionScript::Answer(kConnectAnswer)});
-    gateway::TransportOptions options{m_trustFile->Path()};
+    auto options = Trusting(m_trustFile->Path());
     options.outgoing = platform::OutgoingInterface{"lo", htonl(INADDR_LOOPBACK)};
     const auto client = MakeClient(server->Port(), options);
     EXPECT_EQ(client->Connect(), gateway::RESULT_OK) << Shown(client->GetMessage());
@@ -554,7 +565,7 @@ TEST_F(TransportTest, GoesOutThroughTheInterfaceGiven) {
 // An interface that went away with its address: nothing is sent, and the message says why.
 TEST_F(TransportTest, SaysWhyTheInterfaceCannotBeUsed) {
     const auto server = StartServer({ConnectionScript::Answer(kConnectAnswer)});
-    gateway::TransportOptions options{m_trustFile->Path()};
+    auto options = Trusting(m_trustFile->Path());
     options.outgoing = platform::OutgoingInterface{"gone0", htonl(0xC000024DU)};
     const auto client = MakeClient(server->Port(), options);
     EXPECT_EQ(client->Connect(), gateway::RESULT_FAILED);
@@ -598,7 +609,7 @@ TEST_P(TransportStop, EndsTheExchangeAtOnce) {
     const CSilentNameServer nameServer;
     const bool byName = GetParam().silentNameServer;
     // Longer than the test's own bounds: only the stop can end the exchange in time.
-    gateway::TransportOptions options{m_trustFile->Path(), std::chrono::seconds(20)};
+    auto options = Trusting(m_trustFile->Path(), std::chrono::seconds(20));
     if (byName) {
         options.nameServers = {nameServer.Address()};
     }

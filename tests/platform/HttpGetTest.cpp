@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stop_token>
 #include <string>
@@ -231,8 +232,9 @@ TEST_F(HttpGet, LooksHostNamesUpItself) {
     const CSilentNameServer nameServer;
     platform::HttpResponse response;
     std::string error;
-    ASSERT_TRUE(platform::HttpGet("localhost", s_site->Port(), kAnnouncementPath, 4096, response,
-                                  error, {std::chrono::seconds(20), {}, nameServer.Address()}))
+    ASSERT_TRUE(
+        platform::HttpGet("localhost", s_site->Port(), kAnnouncementPath, 4096, response, error,
+                          {std::chrono::seconds(20), {}, nameServer.Address(), std::nullopt}))
         << error;
     EXPECT_EQ(response.body, "<message-list/>");
 }
@@ -241,8 +243,9 @@ TEST(HttpGetLookup, IsBoundedByTheTimeOut) {
     const CSilentNameServer nameServer;
     platform::HttpResponse response;
     std::string error;
-    EXPECT_FALSE(platform::HttpGet("gateway.unanswered.test", 80, "/", 4096, response, error,
-                                   {std::chrono::milliseconds(300), {}, nameServer.Address()}));
+    EXPECT_FALSE(platform::HttpGet(
+        "gateway.unanswered.test", 80, "/", 4096, response, error,
+        {std::chrono::milliseconds(300), {}, nameServer.Address(), std::nullopt}));
     EXPECT_NE(error.find("cannot look up gateway.unanswered.test"), std::string::npos) << error;
     EXPECT_TRUE(nameServer.WaitUntilAsked());
 }
@@ -254,9 +257,9 @@ TEST(HttpGetStop, EndsALookupThatWaitsForTheNameServer) {
     std::string error;
     std::thread client([&] {
         platform::HttpResponse response;
-        received =
-            platform::HttpGet("gateway.unanswered.test", 80, "/", 4096, response, error,
-                              {std::chrono::seconds(60), stop.get_token(), nameServer.Address()});
+        received = platform::HttpGet(
+            "gateway.unanswered.test", 80, "/", 4096, response, error,
+            {std::chrono::seconds(60), stop.get_token(), nameServer.Address(), std::nullopt});
     });
     EXPECT_TRUE(nameServer.WaitUntilAsked());
     const auto stoppedAt = std::chrono::steady_clock::now();

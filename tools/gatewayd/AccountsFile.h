@@ -33,7 +33,7 @@ struct AccountsFileResult {
     std::vector<Account> accounts; // in file order; empty on failure
     std::string error;             // "line N: why", or "FILE:N: why" from LoadAccountsFile
 
-    bool Ok() const { return error.empty(); }
+    [[nodiscard]] bool Ok() const { return error.empty(); }
 };
 
 // Parses the text of an accounts file. Fails on the first malformed line, naming it.

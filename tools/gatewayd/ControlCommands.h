@@ -24,7 +24,7 @@ public:
 
     // Runs one line (without its line end) and answers the answer line (without one). Any
     // thread; the commands themselves must be safe to run from it.
-    std::string Execute(std::string_view line) const;
+    [[nodiscard]] std::string Execute(std::string_view line) const;
 
 private:
     struct Entry {

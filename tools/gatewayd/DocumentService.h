@@ -31,7 +31,7 @@ public:
     // The complete HTTP answer to one request head (see FindHeadEnd): 200 with the
     // document, 404 when it is unknown, not published or its file is missing, 400 for what
     // is no GET request, 500 when the file cannot be read or is too large.
-    std::string Respond(std::string_view head) const;
+    [[nodiscard]] std::string Respond(std::string_view head) const;
 
 private:
     const DocumentFiles m_files;

@@ -25,7 +25,7 @@ public:
     bool Listen(const std::string& address, std::uint16_t port, std::string& error);
 
     // The bound port, after Listen succeeded.
-    std::uint16_t Port() const { return m_port; }
+    [[nodiscard]] std::uint16_t Port() const { return m_port; }
 
     // Starts answering on a thread of its own. On failure error says why.
     bool Start(std::string& error);
@@ -35,7 +35,7 @@ public:
 
     // A silent responder takes the probes and answers none. Any thread.
     void SetSilent(bool silent) { m_silent = silent; }
-    bool IsSilent() const { return m_silent; }
+    [[nodiscard]] bool IsSilent() const { return m_silent; }
 
     // The responder is also silent while quiet answers true; it is asked on the responder's
     // thread at every probe. Set it before Start.

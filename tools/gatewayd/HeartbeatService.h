@@ -26,7 +26,7 @@ public:
 
     // A "campus PORT" and a "domestic PORT" line for the responders that run, for the port
     // file.
-    std::string PortLines() const;
+    [[nodiscard]] std::string PortLines() const;
 
     void Stop();
 

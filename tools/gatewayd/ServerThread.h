@@ -18,7 +18,7 @@ public:
     CServerThread& operator=(const CServerThread&) = delete;
 
     // False when the system refused the stop event; nothing can be started then.
-    bool IsReady() const { return m_stop.IsOpen(); }
+    [[nodiscard]] bool IsReady() const { return m_stop.IsOpen(); }
 
     // Runs body on a thread of its own; body returns once Event is notified. On failure error
     // says why, naming what the thread is for.

@@ -14,13 +14,13 @@ public:
     CStopEvent& operator=(const CStopEvent&) = delete;
 
     // False when the system refused the event; nothing can then wait for it.
-    bool IsOpen() const { return m_fd >= 0; }
+    [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
 
     // Wakes every current and later wait. Safe from any thread, more than once.
     void Notify();
 
     // The descriptor that becomes readable on Notify; never read from.
-    int Fd() const { return m_fd; }
+    [[nodiscard]] int Fd() const { return m_fd; }
 
 private:
     int m_fd;

@@ -35,8 +35,8 @@ public:
     bool Listen(const std::string& address, std::uint16_t port, std::string& error);
 
     // The bound port, and "ADDR:PORT" ("[ADDR]:PORT" for IPv6), after Listen succeeded.
-    std::uint16_t Port() const { return m_port; }
-    std::string Endpoint() const;
+    [[nodiscard]] std::uint16_t Port() const { return m_port; }
+    [[nodiscard]] std::string Endpoint() const;
 
     // Starts accepting on a thread of its own. On failure error says why.
     bool Start(std::string& error);

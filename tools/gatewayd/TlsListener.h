@@ -30,8 +30,8 @@ public:
     bool Start(const Credentials& credentials, std::string& error);
 
     // The bound port and "ADDR:PORT", once started.
-    std::uint16_t Port() const { return m_server.Port(); }
-    std::string Endpoint() const { return m_server.Endpoint(); }
+    [[nodiscard]] std::uint16_t Port() const { return m_server.Port(); }
+    [[nodiscard]] std::string Endpoint() const { return m_server.Endpoint(); }
 
     // Ends every connection early and joins all threads. Safe to call more than once.
     void Stop() { m_server.Stop(); }

@@ -43,11 +43,11 @@ public:
 
     // Whether the library and all its functions were found; if not, Error() says why in
     // one English line.
-    bool Loaded() const { return m_error.empty(); }
-    const std::string& Error() const { return m_error; }
+    [[nodiscard]] bool Loaded() const { return m_error.empty(); }
+    [[nodiscard]] const std::string& Error() const { return m_error; }
 
     // Every pointer is set when Loaded(); none may be called otherwise.
-    const CurlFunctions& Functions() const { return m_functions; }
+    [[nodiscard]] const CurlFunctions& Functions() const { return m_functions; }
 
 private:
     CurlFunctions m_functions;

@@ -10,8 +10,8 @@ namespace platform {
 // command started.
 struct OutgoingInterface {
     std::string name;
-    std::uint32_t address = 0;   // its IPv4 address, in network byte order
-    std::string Address() const; // dotted
+    std::uint32_t address = 0;                 // its IPv4 address, in network byte order
+    [[nodiscard]] std::string Address() const; // dotted
 };
 
 // The longest interface name the system takes (IFNAMSIZ without the terminator).

@@ -33,11 +33,11 @@ public:
 
     void Close();
 
-    bool IsOpen() const { return m_fd >= 0; }
-    int Fd() const { return m_fd; }
+    [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
+    [[nodiscard]] int Fd() const { return m_fd; }
 
     // The local port, or 0 when it cannot be told.
-    std::uint16_t LocalPort() const;
+    [[nodiscard]] std::uint16_t LocalPort() const;
 
     // Sends bytes as one datagram; false when it was not sent whole.
     bool SendTo(const Ipv4Endpoint& destination, std::string_view bytes);

@@ -22,7 +22,7 @@ struct RouteEntry {
     std::uint32_t metric = 0;
     std::string ipv6Gateway{}; // an IPv6 gateway of an IPv4 route (via inet6) as text; else empty
 
-    bool HasGateway() const { return gateway != 0 || !ipv6Gateway.empty(); }
+    [[nodiscard]] bool HasGateway() const { return gateway != 0 || !ipv6Gateway.empty(); }
 
     friend bool operator==(const RouteEntry&, const RouteEntry&) = default;
 };

@@ -38,15 +38,17 @@ enum class SealFailure {
 // data is too large" (the block would reach kProtectedDataLimit bytes).
 // failure, when it is given, tells why in more detail.
 // Keeps no state; safe to call from any thread.
-bool ProtectData(const platform::CMachineIdentity& machine, std::string_view data,
-                 std::string& sealed, std::string* error = nullptr, SealFailure* failure = nullptr);
+[[nodiscard]] bool ProtectData(const platform::CMachineIdentity& machine, std::string_view data,
+                               std::string& sealed, std::string* error = nullptr,
+                               SealFailure* failure = nullptr);
 
 // Unseals a block made by ProtectData on machine. Answers true with the data in data. On
 // false data is untouched and error holds "Protect Data fails" (not such a block, made on
 // another machine, or changed since) or "unprotected data is too large" (the data reaches
 // kUnprotectedDataLimit bytes); failure, when it is given, tells why in more detail.
 // Keeps no state; safe to call from any thread.
-bool UnprotectData(const platform::CMachineIdentity& machine, std::string_view sealed,
-                   std::string& data, std::string& error, SealFailure* failure = nullptr);
+[[nodiscard]] bool UnprotectData(const platform::CMachineIdentity& machine, std::string_view sealed,
+                                 std::string& data, std::string& error,
+                                 SealFailure* failure = nullptr);
 
 } // namespace config

@@ -40,7 +40,7 @@ public:
     // Safe to call more than once, and without Start.
     void Stop();
 
-    bool IsRunning() const { return m_thread.joinable(); }
+    [[nodiscard]] bool IsRunning() const { return m_thread.joinable(); }
 
 private:
     // Connects to the bus and subscribes; false, with nothing held, when either fails.

@@ -22,13 +22,13 @@ enum class ReadFileStatus {
 // in the file's place cannot hold the caller up. On anything but Ok, contents is untouched
 // and errno tells why (EFBIG for TooLarge; for NotRegular EISDIR for a
 // folder, EINVAL for anything else).
-ReadFileStatus ReadFileUpTo(const std::filesystem::path& path, std::size_t maxBytes,
-                            std::string& contents);
+[[nodiscard]] ReadFileStatus ReadFileUpTo(const std::filesystem::path& path, std::size_t maxBytes,
+                                          std::string& contents);
 
 // Reads path into contents up to its first maxBytes bytes; whole tells whether that was all
 // of it. Never TooLarge; otherwise as ReadFileUpTo.
-ReadFileStatus ReadFileHead(const std::filesystem::path& path, std::size_t maxBytes,
-                            std::string& contents, bool& whole);
+[[nodiscard]] ReadFileStatus ReadFileHead(const std::filesystem::path& path, std::size_t maxBytes,
+                                          std::string& contents, bool& whole);
 
 // Replaces path with a file holding exactly contents and the permission bits mode: the
 // bytes go to a new unnamed file in the same folder, are flushed to the disk, and the file
@@ -37,7 +37,8 @@ ReadFileStatus ReadFileHead(const std::filesystem::path& path, std::size_t maxBy
 // other file behind (on filesystems without unnamed files, one killed while writing leaves
 // a hidden temporary file). Answers false with errno set when path was not replaced; no
 // temporary file is left behind then.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents, mode_t mode);
+[[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                                       mode_t mode);
 
 // Removes the hidden temporary files that a WriteFileAtomically of path leaves behind when
 // its process is killed between naming the new file and renaming it. Call it only where no
@@ -55,11 +56,11 @@ public:
     COutputFile& operator=(const COutputFile&) = delete;
 
     // Answers false with errno set when the file cannot be opened for writing.
-    bool Open(const std::filesystem::path& path);
+    [[nodiscard]] bool Open(const std::filesystem::path& path);
     // Writes all of bytes; false with errno set when not all of it was written.
-    bool Write(std::string_view bytes);
+    [[nodiscard]] bool Write(std::string_view bytes);
     // Closes the file; false with errno set when the last bytes could not be written.
-    bool Close();
+    [[nodiscard]] bool Close();
 
 private:
     int m_fd = -1;

@@ -19,7 +19,7 @@ public:
     // Answers false with errno set when the file cannot be opened, EINVAL when anything but
     // a regular file stands at path (a symbolic link, which is never followed, a folder, a
     // pipe), or EWOULDBLOCK when another holder kept the lock for the whole wait.
-    bool Acquire(const std::filesystem::path& path, std::chrono::milliseconds wait);
+    [[nodiscard]] bool Acquire(const std::filesystem::path& path, std::chrono::milliseconds wait);
 
 private:
     int m_fd = -1;

@@ -15,8 +15,8 @@ public:
     CArgumentVector(const CArgumentVector&) = delete;
     CArgumentVector& operator=(const CArgumentVector&) = delete;
 
-    const char* Program() const { return m_words.front().c_str(); }
-    char* const* Argv() const { return m_argv.data(); }
+    [[nodiscard]] const char* Program() const { return m_words.front().c_str(); }
+    [[nodiscard]] char* const* Argv() const { return m_argv.data(); }
 
 private:
     std::vector<std::string> m_words;

@@ -29,7 +29,7 @@ public:
     int Wait(const std::stop_token& cancel);
 
     // False when the signals could not be held back; the waits then fail at once.
-    bool IsHeld() const { return m_held; }
+    [[nodiscard]] bool IsHeld() const { return m_held; }
 
 private:
     sigset_t m_signals{};

@@ -19,9 +19,9 @@ public:
 
     // The descriptor to poll for reading, or -1 when the system refused one; waits then
     // look at the token in short slices instead (see WaitReadable).
-    int Fd() const { return m_fd; }
+    [[nodiscard]] int Fd() const { return m_fd; }
 
-    bool StopRequested() const { return m_token.stop_requested(); }
+    [[nodiscard]] bool StopRequested() const { return m_token.stop_requested(); }
 
 private:
     struct Notifier {

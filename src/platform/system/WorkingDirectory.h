@@ -35,23 +35,23 @@ public:
                                Environment environment = SystemEnvironment);
 
     // The installation's shared files; empty when the program runs from a build tree.
-    const std::filesystem::path& Installation() const { return m_installation; }
+    [[nodiscard]] const std::filesystem::path& Installation() const { return m_installation; }
 
     // Where the installation's files lie: its shared folder, or the program's folder in a
     // build tree.
-    std::filesystem::path InstalledFolder() const;
+    [[nodiscard]] std::filesystem::path InstalledFolder() const;
 
     // Where the site puts its own settings and certificates; empty in a build tree.
-    const std::filesystem::path& SiteFolder() const { return m_site; }
+    [[nodiscard]] const std::filesystem::path& SiteFolder() const { return m_site; }
 
     // The settings document the installation ships: the site's, else the installation's, or
     // beside the program in a build tree.
-    std::filesystem::path InstalledConfig() const;
+    [[nodiscard]] std::filesystem::path InstalledConfig() const;
 
     // $XDG_DATA_HOME/vornclient, or $XDG_DATA_HOME/vornclient-user when that is the
     // installation itself (an install under ~/.local); empty when there is no absolute home
     // folder.
-    std::filesystem::path UserFolder() const;
+    [[nodiscard]] std::filesystem::path UserFolder() const;
 
     // The folder to work in: requested when not empty; in an installation the per-user
     // folder, made with its missing parents (mode 0700) and given every installed file it
@@ -65,7 +65,7 @@ public:
 
 private:
     bool Prepare(const std::filesystem::path& folder, std::string& error) const;
-    std::filesystem::path InstalledFile(const char* name) const;
+    [[nodiscard]] std::filesystem::path InstalledFile(const char* name) const;
 
     std::filesystem::path m_programDirectory;
     std::filesystem::path m_installation;

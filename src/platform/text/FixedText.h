@@ -40,10 +40,10 @@ public:
 
     void Clear() { m_text.clear(); }
 
-    bool IsEmpty() const { return m_text.empty(); }
-    std::size_t Length() const { return m_text.size(); }
-    std::string_view View() const { return m_text; }
-    const char* CStr() const { return m_text.c_str(); }
+    [[nodiscard]] bool IsEmpty() const { return m_text.empty(); }
+    [[nodiscard]] std::size_t Length() const { return m_text.size(); }
+    [[nodiscard]] std::string_view View() const { return m_text; }
+    [[nodiscard]] const char* CStr() const { return m_text.c_str(); }
 
     friend bool operator==(const CFixedText& text, std::string_view other) {
         return text.View() == other;

@@ -10,7 +10,7 @@ struct ConvertedText {
     std::string text;  // the converted text; empty when the conversion failed
     std::string error; // why the conversion failed, in English; empty on success
 
-    bool Ok() const { return error.empty(); }
+    [[nodiscard]] bool Ok() const { return error.empty(); }
 };
 
 // Converts UTF-8 to GBK. Fails, naming the offending character, when the input is not

@@ -58,7 +58,7 @@ std::uint32_t CX11TrayManager::Atom(const std::string& name) {
         m_connection,
         xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
         nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 void CX11TrayManager::WatchOwner() {
@@ -66,7 +66,7 @@ void CX11TrayManager::WatchOwner() {
     xcb_grab_server(m_connection);
     const ReplyPtr<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
         m_connection, xcb_get_selection_owner(m_connection, m_selection), nullptr));
-    m_owner = reply ? reply->owner : XCB_WINDOW_NONE;
+    m_owner = reply ? reply->owner : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
     if (m_owner != XCB_WINDOW_NONE) {
         SelectStructureEvents(m_connection, m_owner);
     }

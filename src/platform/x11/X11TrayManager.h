@@ -19,9 +19,9 @@ public:
     CX11TrayManager(const CX11TrayManager&) = delete;
     CX11TrayManager& operator=(const CX11TrayManager&) = delete;
 
-    bool IsConnected() const { return m_connection != nullptr; }
+    [[nodiscard]] bool IsConnected() const { return m_connection != nullptr; }
     // What to poll for readable events; -1 when not connected.
-    int FileDescriptor() const;
+    [[nodiscard]] int FileDescriptor() const;
 
     // Asks the server now whether a tray owns the selection.
     bool HasManager();

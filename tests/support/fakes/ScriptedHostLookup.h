@@ -16,7 +16,7 @@ public:
 
     ResolvedHost ResolveIPv4(const std::string& host, const CStopWaker& waker) override;
 
-    int Lookups() const { return m_lookups; }
+    [[nodiscard]] int Lookups() const { return m_lookups; }
 
 private:
     const int m_failures;

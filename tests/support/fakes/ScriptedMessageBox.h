@@ -23,8 +23,8 @@ public:
     // Queues the answer to the next question: true for OK or Yes.
     void QueueAnswer(bool answer) { m_answers.push_back(answer); }
 
-    const std::vector<Shown>& ShownBoxes() const { return m_shown; }
-    int UnscriptedQuestions() const { return m_unscripted; }
+    [[nodiscard]] const std::vector<Shown>& ShownBoxes() const { return m_shown; }
+    [[nodiscard]] int UnscriptedQuestions() const { return m_unscripted; }
 
     void Inform(std::string_view text) override;
     bool AskOkCancel(std::string_view text) override;
