@@ -12,7 +12,7 @@ class CLinkAccessible final : public QAccessibleWidget {
 public:
     explicit CLinkAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Link) {}
 
-    QString text(QAccessible::Text kind) const override {
+    [[nodiscard]] QString text(QAccessible::Text kind) const override {
         if (kind != QAccessible::Name) {
             return QAccessibleWidget::text(kind);
         }
@@ -20,7 +20,7 @@ public:
         return name.isEmpty() ? static_cast<const QLabel*>(widget())->text() : name;
     }
 
-    QStringList actionNames() const override { return {pressAction()}; }
+    [[nodiscard]] QStringList actionNames() const override { return {pressAction()}; }
 
     void doAction(const QString& action) override {
         if (action != pressAction() || !widget()->isEnabled()) {

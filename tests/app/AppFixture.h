@@ -4,6 +4,7 @@
 #include "app/VORNClientDlg.h"
 #include "tests/support/GatewaydProcess.h"
 #include "tests/support/LoopbackSocket.h"
+#include "tests/support/fakes/ScriptedMessageBox.h"
 
 #include <QObject>
 #include <QSignalSpy>

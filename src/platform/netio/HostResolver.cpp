@@ -94,11 +94,11 @@ public:
         return status;
     }
 
-    ares_channel Get() const { return m_channel; }
+    [[nodiscard]] ares_channel Get() const { return m_channel; }
 
 private:
     // Whether any name server of the channel is a loopback address.
-    bool AsksLoopback() const {
+    [[nodiscard]] bool AsksLoopback() const {
         ares_addr_port_node* servers = nullptr;
         if (ares_get_servers_ports(m_channel, &servers) != ARES_SUCCESS) {
             return false;

@@ -99,11 +99,11 @@ public:
 
     // Whether the library and all its functions were found; if not, Error() says why in
     // one English line.
-    bool Loaded() const { return m_error.empty(); }
-    const std::string& Error() const { return m_error; }
+    [[nodiscard]] bool Loaded() const { return m_error.empty(); }
+    [[nodiscard]] const std::string& Error() const { return m_error; }
 
     // Every pointer is set when Loaded(); none may be called otherwise.
-    const NetlinkFunctions& Functions() const { return m_functions; }
+    [[nodiscard]] const NetlinkFunctions& Functions() const { return m_functions; }
 
 private:
     NetlinkFunctions m_functions;

@@ -37,11 +37,11 @@ public:
 
     // Whether the library and all its functions were found; if not, Error() says why in
     // one English line.
-    bool Loaded() const { return m_error.empty(); }
-    const std::string& Error() const { return m_error; }
+    [[nodiscard]] bool Loaded() const { return m_error.empty(); }
+    [[nodiscard]] const std::string& Error() const { return m_error; }
 
     // Every pointer is set when Loaded(); none may be called otherwise.
-    const SdBusFunctions& Functions() const { return m_functions; }
+    [[nodiscard]] const SdBusFunctions& Functions() const { return m_functions; }
 
 private:
     SdBusFunctions m_functions;

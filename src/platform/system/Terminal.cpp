@@ -62,7 +62,7 @@ public:
     CCaughtInterruptions& operator=(const CCaughtInterruptions&) = delete;
 
     // Waits until fd has input; false when an interruption came or waiting failed.
-    bool WaitForInput(int fd) const {
+    [[nodiscard]] bool WaitForInput(int fd) const {
         pollfd watched{fd, POLLIN, 0};
         while (g_caught == 0) {
             if (ppoll(&watched, 1, nullptr, &m_mask) > 0) {
@@ -103,7 +103,7 @@ public:
     CEchoOff(const CEchoOff&) = delete;
     CEchoOff& operator=(const CEchoOff&) = delete;
 
-    bool Active() const { return m_active; }
+    [[nodiscard]] bool Active() const { return m_active; }
 
 private:
     int m_fd;

@@ -14,8 +14,9 @@ struct TerminalEmulator {
     std::vector<std::string> commandPrefix; // before the command, e.g. "-e"
 
     // The arguments (without the program) that run command with arguments in a new window.
-    std::vector<std::string> CommandLine(const std::filesystem::path& command,
-                                         const std::vector<std::string>& arguments) const;
+    [[nodiscard]] std::vector<std::string>
+    CommandLine(const std::filesystem::path& command,
+                const std::vector<std::string>& arguments) const;
 };
 
 // The desktop's terminal emulator: Debian's x-terminal-emulator alternative when it is on

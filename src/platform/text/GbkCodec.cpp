@@ -26,7 +26,7 @@ public:
     CIconv& operator=(const CIconv&) = delete;
 
     // iconv_open reports failure as (iconv_t)-1.
-    bool IsOpen() const {
+    [[nodiscard]] bool IsOpen() const {
         return m_cd != reinterpret_cast<iconv_t>(-1); // NOLINT(performance-no-int-to-ptr)
     }
 

@@ -45,7 +45,7 @@ public:
         }
         return m_ok;
     }
-    bool Passed() const { return m_ok && m_roots == 1; }
+    [[nodiscard]] bool Passed() const { return m_ok && m_roots == 1; }
 
 private:
     static bool IsWhitespace(std::string_view text) {
