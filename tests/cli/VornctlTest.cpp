@@ -143,7 +143,7 @@ TEST_F(VornctlTest, ConnectLoadsNoLibraryThatOnlyOtherCommandsUse) {
     std::string loaded;
     {
         const CLoaderLog log(s_folder->Path() / "loader");
-        const ProgramRun run = Vornctl({"connect", "-u", "carol", "-p", "Carol pw 7"});
+        const ProgramRun run = Vornctl({"connect", "-u", "grace", "-p", "Grace pw 7"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         loaded = log.Text();
     }
@@ -560,14 +560,14 @@ TEST_F(VornctlScriptedServer, ShowsControlCharactersFromTheServerEscaped) {
                      "IP=127.0.0.1 MESSAGE=m VORNCLIENT_END"),
                  testsupport::ConnectionScript::Answer(
                      "VORNCLIENT_START SUCCESS=NO REASON=\x1b]0;owned\x07\r\nbad VORNCLIENT_END")});
-    const ProgramRun connected = Vornctl({"connect", "-u", "carol", "-p", "Carol pw 7"});
+    const ProgramRun connected = Vornctl({"connect", "-u", "grace", "-p", "Grace pw 7"});
     EXPECT_EQ(connected.exitCode, 0) << connected.err;
     EXPECT_NE(connected.out.find("用户名\ta\\x0a余额\\x099999\n"), std::string::npos)
         << connected.out;
     EXPECT_NE(connected.out.find("当前连接\t\\x1b[2J1\n"), std::string::npos) << connected.out;
     EXPECT_EQ(std::count(connected.out.begin(), connected.out.end(), '\n'), 9);
 
-    const ProgramRun refused = Vornctl({"connect", "-u", "carol", "-p", "Carol pw 7"});
+    const ProgramRun refused = Vornctl({"connect", "-u", "grace", "-p", "Grace pw 7"});
     EXPECT_EQ(refused.exitCode, 4);
     EXPECT_EQ(refused.err, "vornctl: \\x1b]0;owned\\x07\\x0d\\x0abad\n");
 }
