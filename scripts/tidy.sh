@@ -33,7 +33,7 @@ rm -f "$logs"/*.log "$logs/failed"
 export build logs
 # One log per file, so that the parallel runs' findings do not interleave.
 printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -I{} sh -c \
-    'clang-tidy -p "$build" --quiet "$1" >"$logs/$(echo "$1" | tr / _).log" 2>&1 ||
+    'clang-tidy -p "$build" --quiet "$1" >"$logs/$(echo "$1" | tr / +).log" 2>&1 ||
         echo "$1" >>"$logs/failed"' _ {}
 
 # A header's finding shows once however many sources include it.
@@ -43,7 +43,7 @@ logs, root = pathlib.Path(sys.argv[1]), sys.argv[2] + "/"
 finding = re.compile(r"^(\S+):\d+:\d+: (error|warning): ")
 seen = set()
 for log in sorted(logs.glob("*.log")):
-    source = log.name[: -len(".log")].replace("_", "/", 2)
+    source = log.name[: -len(".log")].replace("+", "/")
     for line in log.read_text(errors="replace").splitlines():
         match = finding.match(line)
         if not match:
@@ -59,7 +59,7 @@ if [ -f "$logs/failed" ]; then
     failed=$(wc -l <"$logs/failed")
     # A file that failed without a finding (a compile error, say) shows its whole log.
     while read -r file; do
-        log="$logs/$(echo "$file" | tr / _).log"
+        log="$logs/$(echo "$file" | tr / +).log"
         grep -qE '^[^ ]+:[0-9]+:[0-9]+: (error|warning):' "$log" || cat "$log"
     done <"$logs/failed"
 fi
