@@ -59,6 +59,9 @@ excluded=(
     # /proc/PID/cmdline of a program under qemu-user shows qemu's own arguments, which the
     # program cannot reach to wipe its password from.
     '^Forms/PasswordArgument\.IsHiddenFromOtherUsersWhileTheCommandRuns/'
+    # qemu-user refuses prctl(PR_SET_CHILD_SUBREAPER), by which the test waits on the gatewayd
+    # that the killed program leaves behind.
+    '^GatewaydProcessTest\.GatewaydEndsWithTheProgramThatStartedIt$'
     # Whole TLS exchanges bounded by 300 or 500 ms: an emulated handshake on a loaded
     # machine can take that long by itself, and the exchange then ends too early.
     '^Answers/TransportOpenAfterAnswer\.|^Behaviours/TransportSilentServer\.'
